@@ -1,0 +1,54 @@
+// The C runtime of the program: buffered streams, directory functions and environment over Windows paths.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+namespace crt {
+
+// A stream of the Windows C runtime: binary ("b") or text mode (the default),
+// where CR LF reads as LF and LF writes as CR LF.
+struct FILE;
+
+constexpr int SEEK_SET_ = 0;
+constexpr int SEEK_CUR_ = 1;
+constexpr int SEEK_END_ = 2;
+constexpr int EOF_ = -1;
+
+FILE* fopen(const char* path, const char* mode);
+int fclose(FILE* stream);
+// Closes every stream opened through fopen; returns how many were closed.
+int _fcloseall();
+size_t fread(void* buffer, size_t size, size_t count, FILE* stream);
+size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream);
+int fgetc(FILE* stream);
+int fputc(int c, FILE* stream);
+char* fgets(char* buffer, int size, FILE* stream);
+int fputs(const char* text, FILE* stream);
+int fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int vfprintf(FILE* stream, const char* format, va_list args);
+int fseek(FILE* stream, long offset, int origin);
+long ftell(FILE* stream);
+int feof(FILE* stream);
+int ferror(FILE* stream);
+int fflush(FILE* stream);
+
+// Directory functions: 0 on success, -1 on failure (with the last error set).
+int _chdir(const char* path);
+char* _getcwd(char* buffer, int size);
+// Drive 1 is A:, 3 is C:.
+int _chdrive(int drive);
+int _getdrive();
+int _mkdir(const char* path);
+int _rmdir(const char* path);
+int remove(const char* path);
+int rename(const char* from, const char* to);
+
+// The process environment (host environment; values are Windows-1252 texts).
+const char* getenv(const char* name);
+int _putenv(const char* assignment);
+
+int _stricmp(const char* a, const char* b);
+int _strnicmp(const char* a, const char* b, size_t count);
+
+}  // namespace crt

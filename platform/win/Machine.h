@@ -1,0 +1,36 @@
+// The simulated Windows machine: its root directory, drive mapping and conversions between Windows and host paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/win/WinTypes.h"
+
+namespace win {
+
+// The machine root: VELMORIX_MACHINE, else ~/.local/share/velmorix/machine.
+const std::string& MachineRoot();
+// Replaces the machine root for this process (tests and tools with --machine).
+void SetMachineRoot(const std::string& hostDirectory);
+
+// Maps a Windows path (absolute, drive-relative or relative to the current
+// directory; either separator) to the host path, resolving existing
+// components without regard to case. Fails with ERROR_FILENAME_EXCED_RANGE for
+// a path of more than 259 characters, ERROR_INVALID_DRIVE for a drive that is
+// not mapped, ERROR_INVALID_NAME for characters Windows forbids.
+bool HostPathFromWindows(std::string_view windowsPath, std::string& hostPath, DWORD& error);
+// The Windows path of a host path: C:\... below <root>/drive_c, else Z:\....
+std::string WindowsPathFromHost(std::string_view hostPath);
+
+// Conversions at the layer's edges: the program's texts are Windows-1252, the host's UTF-8.
+std::string Utf8FromAnsi(std::string_view ansi);
+std::string AnsiFromUtf8(std::string_view utf8);
+
+// The command line as GetCommandLine gives it: the program path as a Windows
+// path (quoted when it has blanks) followed by the arguments. Set once by main.
+void SetCommandLineFromArgs(int argc, char** argv);
+void SetCommandLine(std::string_view commandLine);
+
+}  // namespace win
+
+LPSTR GetCommandLine();

@@ -1,0 +1,73 @@
+// The last-failure record and the reason text of the installation error box.
+#include "src/ErrorState.h"
+
+#include <cstring>
+
+#include "platform/win/WinError.h"
+#include "src/registry/RegLastError.h"
+
+ErrorStateRecord ErrorState;
+
+namespace {
+
+constexpr const char kExternalUsage[] = "External usage";
+
+void CopyBounded(char* target, size_t capacity, const char* source)
+{
+    if (!source) {
+        target[0] = '\0';
+        return;
+    }
+    std::strncpy(target, source, capacity - 1);
+    target[capacity - 1] = '\0';
+}
+
+}  // namespace
+
+int32_t SetError(int32_t code, const char* sourceFile, int32_t line)
+{
+    ErrorState.Line = line;
+    CopyBounded(ErrorState.SourceText, sizeof ErrorState.SourceText, kExternalUsage);
+    CopyBounded(ErrorState.SourceFile, sizeof ErrorState.SourceFile, sourceFile);
+    ErrorState.Code = code;
+    return code;
+}
+
+int32_t GetError(char* sourceText, char* sourceFile, int32_t* line)
+{
+    if (sourceText)
+        std::memcpy(sourceText, ErrorState.SourceText, sizeof ErrorState.SourceText);
+    if (sourceFile)
+        std::memcpy(sourceFile, ErrorState.SourceFile, sizeof ErrorState.SourceFile);
+    if (line)
+        *line = ErrorState.Line;
+    return ErrorState.Code;
+}
+
+int32_t ClearError()
+{
+    const int32_t code = ErrorState.Code;
+    ErrorState.Line = -1;
+    ErrorState.Code = 0;
+    ErrorState.SourceText[0] = '\0';
+    ErrorState.SourceFile[0] = '\0';
+    return code;
+}
+
+int GetErrorReason(CString& reason)
+{
+    DWORD code = static_cast<DWORD>(RegLastError);
+    if (code == 0)
+        code = GetLastError();
+    if (code == 0)
+        return 0;
+    char* text = nullptr;
+    const DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, code,
+                                       LANG_NEUTRAL_DEFAULT, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    if (length != 0) {
+        reason = CString(text, static_cast<int>(length));
+        LocalFree(text);
+    }
+    SetLastError(0);
+    return static_cast<int>(length);
+}

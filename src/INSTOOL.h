@@ -1,0 +1,36 @@
+// The package archive appended to the setup executable: its index, member lookup and extraction.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win/Crt.h"
+#include "platform/win/WinTypes.h"
+
+// The in-memory index of the package archive; the four arrays are parallel, one entry a member.
+struct PackageArchiveIndex {
+    uint32_t FirstMemberOffset = 0;  // > 0 while an index is loaded
+    uint16_t MemberCount = 0;
+    char** Names = nullptr;          // NUL-terminated names as stored
+    uint32_t* StoredSizes = nullptr;
+    FILETIME* FileTimes = nullptr;
+    uint32_t* DataOffsets = nullptr;  // absolute offset of each member's first stored byte
+};
+
+// Reads the archive of the file at `path` into `archive`. 0, or -1/-2/-3 recorded in ErrorState.
+[[nodiscard]] int LoadArchiveIndex(const char* path, PackageArchiveIndex& archive);
+// 0 and the member's entries, or -1 (recorded) when no member has that name (compared without case).
+[[nodiscard]] int FindArchiveMember(const char* name, const PackageArchiveIndex& archive, uint32_t* dataOffset,
+                                    uint32_t* storedSize, FILETIME* fileTime);
+// Releases the names and arrays; leaves the other fields as they are.
+void FreeArchiveIndex(PackageArchiveIndex& archive);
+
+// Writes member `name` to `targetPath` (a full Windows path), decoding it when `compressed` is non-zero.
+// 0, -24 (no such member), -3 (target or seek failure) or the decoder's 1.
+[[nodiscard]] int ExtractArchiveMember(const PackageArchiveIndex& archive, const char* name, crt::FILE* package,
+                                       const char* targetPath, int16_t compressed);
+// Creates a directory and its missing parents; 0 when it exists afterwards.
+int CreateDirectoryPath(const char* path);
+// "%s\%s" of DestDir and a relative path, in a shared 260-byte buffer that each call overwrites.
+const char* DestFilePath(const char* relativePath);
+// Sets creation, last-access and last-write time of an existing file; non-zero on success.
+BOOL SetFileTimes(const char* path, const FILETIME& time);
