@@ -11,7 +11,14 @@ namespace win {
 // The machine root: VELMORIX_MACHINE, else ~/.local/share/velmorix/machine.
 const std::string& MachineRoot();
 // Replaces the machine root for this process (tests and tools with --machine).
+// Drive mappings are dropped and the current directories start afresh from
+// the host's current directory.
 void SetMachineRoot(const std::string& hostDirectory);
+
+// Maps drive `letter` (A-Z, either case) to a host directory, replacing any
+// earlier mapping of it (C: and Z: included); an empty directory removes the
+// mapping, so that C: and Z: fall back to their defaults. False for a bad letter.
+bool MapDrive(char letter, const std::string& hostDirectory);
 
 // Maps a Windows path (absolute, drive-relative or relative to the current
 // directory; either separator) to the host path, resolving existing
