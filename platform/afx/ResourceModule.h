@@ -15,7 +15,8 @@ struct DialogItemTemplate {
     DWORD exStyle = 0;
     short x = 0, y = 0, cx = 0, cy = 0;  // dialog units
     // "BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX" for the
-    // predefined classes (given by atom in the template), else the class name.
+    // predefined classes (given by atom in the template), else the class name
+    // as stored (windres writes it in capitals; compare without regard to case).
     std::string windowClass;
     std::string text;         // Windows-1252; empty when given by ordinal
     int textOrdinal = -1;     // resource id of a bitmap or icon (SS_BITMAP/SS_ICON), else -1
@@ -53,10 +54,41 @@ public:
     bool FindIconGroup(int id, std::vector<uint8_t>& group) const;
     bool FindIconImage(int id, std::vector<uint8_t>& image) const;
 
-    struct Entry;
+    // Standard resource types (ordinals).
+    static constexpr int RT_ICON_ = 3;
+    static constexpr int RT_BITMAP_ = 2;
+    static constexpr int RT_DIALOG_ = 5;
+    static constexpr int RT_STRING_ = 6;
+    static constexpr int RT_GROUP_ICON_ = 14;
+
+    // The raw bytes of resource (type, id), any language; false when absent.
+    bool FindRaw(int type, int id, const uint8_t*& data, size_t& size) const;
+    // How many resources the module holds.
+    size_t Count() const { return m_entries.size(); }
+
+    // Parses a dialog template in either binary form (DLGTEMPLATE or DLGTEMPLATEEX);
+    // false when any field lies outside the data.
+    static bool ParseDialog(const uint8_t* data, size_t size, DialogTemplate& out);
+
+    // One resource: type and name (ordinal, or -1 with the name text), language,
+    // and where its bytes lie in the module's own copy of the data.
+    struct Entry {
+        int type = -1;
+        std::string typeName;
+        int name = -1;
+        std::string nameName;
+        WORD language = 0;
+        size_t offset = 0;
+        size_t size = 0;
+    };
     ~CResourceModule();
     CResourceModule();
 
 private:
+    // Checks every dialog template and string block, so that a module that
+    // loads never fails later on a damaged template.
+    bool Validate(std::string& error) const;
+
+    std::vector<uint8_t> m_data;
     std::vector<Entry> m_entries;
 };

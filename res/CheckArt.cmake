@@ -1,0 +1,12 @@
+# Draws the art anew and compares it with the committed files: cmake -DMAKEART= -DART= -DOUT= -P CheckArt.cmake
+file(MAKE_DIRECTORY "${OUT}")
+execute_process(COMMAND "${MAKEART}" "${OUT}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "MakeArt failed: ${rc}")
+endif()
+foreach(f page.bmp small.bmp setup.ico)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/${f}" "${ART}/${f}" RESULT_VARIABLE diff)
+  if(NOT diff EQUAL 0)
+    message(FATAL_ERROR "res/art/${f} is not what MakeArt draws; run velart res/art")
+  endif()
+endforeach()
