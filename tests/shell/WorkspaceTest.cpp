@@ -1,0 +1,194 @@
+// Tests of the workspace directory: where it is made, how it is numbered and what its removal leaves.
+#include "src/Workspace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/win/WinError.h"
+#include "platform/win/WinFile.h"
+#include "src/ErrorState.h"
+#include "src/wizard/InstallContext.h"
+#include "tests/support/TempMachine.h"
+
+namespace {
+
+// Sets or unsets TEMP and TMP for one test and puts the old values back.
+class Environment {
+public:
+    Environment(std::optional<std::string> temp, std::optional<std::string> tmp)
+        : m_temp(Get("TEMP")), m_tmp(Get("TMP"))
+    {
+        Set("TEMP", temp);
+        Set("TMP", tmp);
+    }
+    ~Environment()
+    {
+        Set("TEMP", m_temp);
+        Set("TMP", m_tmp);
+    }
+
+private:
+    static std::optional<std::string> Get(const char* name)
+    {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    static void Set(const char* name, const std::optional<std::string>& value)
+    {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    std::optional<std::string> m_temp, m_tmp;
+};
+
+class WorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WorkDir.Empty();
+        ClearError();
+        machine.MakeDir("Temp");
+        machine.MakeDir("Other");
+    }
+    vel::test::TempMachine machine;
+};
+
+// Guards where the workspace lands for each shape of TEMP/TMP, including the
+// fallbacks to C:\ and to the root of the current drive. A workspace whose
+// name is not the full path the system gives back for it is left in place by
+// the removal, which deletes only what it can identify for sure.
+TEST_F(WorkspaceTest, PlaceFollowsTempAndTmp)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> temp, tmp;
+        const char* expected;
+        bool removed;
+    } cases[] = {
+        {"plain TEMP", "C:\\Temp", std::nullopt, "C:\\Temp\\TAVO_0", true},
+        {"first of a list", "C:\\Temp;D:\\Other", std::nullopt, "C:\\Temp\\TAVO_0", true},
+        {"trailing backslash", "C:\\Temp\\", std::nullopt, "C:\\Temp\\TAVO_0", true},
+        {"trailing slash", "C:/Other/", std::nullopt, "C:/Other\\TAVO_0", false},
+        {"TMP only", std::nullopt, "C:\\Other", "C:\\Other\\TAVO_0", true},
+        {"TEMP wins over TMP", "C:\\Temp", "C:\\Other", "C:\\Temp\\TAVO_0", true},
+        {"neither", std::nullopt, std::nullopt, "C:\\TAVO_0", true},
+        {"empty TEMP: root of the current drive", "", std::nullopt, "\\TAVO_0", false},
+        {"TEMP starting with ';'", ";C:\\Temp", std::nullopt, "\\TAVO_0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Environment env(c.temp, c.tmp);
+        ASSERT_EQ(CreateWorkspace(), 0);
+        EXPECT_STREQ(WorkDir, c.expected);
+        EXPECT_NE(GetFileAttributes(WorkDir) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        DeleteWorkspace();
+        EXPECT_EQ(GetFileAttributes(c.expected) == INVALID_FILE_ATTRIBUTES, c.removed);
+        RemoveDirectory(c.expected);
+    }
+}
+
+// Guards the numbering: an existing directory or file of the name moves on to the next number.
+TEST_F(WorkspaceTest, TakesFirstFreeNumber)
+{
+    Environment env("C:\\Temp", std::nullopt);
+    machine.MakeDir("Temp/TAVO_0");
+    machine.WriteHostFile("Temp/TAVO_1", "not a directory");
+    ASSERT_EQ(CreateWorkspace(), 0);
+    EXPECT_STREQ(WorkDir, "C:\\Temp\\TAVO_2");
+}
+
+// Guards the fallback when TEMP names a directory that does not exist.
+TEST_F(WorkspaceTest, MissingTempFallsBackToDriveRoot)
+{
+    Environment env("C:\\NoSuchDir", std::nullopt);
+    ASSERT_EQ(CreateWorkspace(), 0);
+    EXPECT_STREQ(WorkDir, "C:\\TAVO_0");
+}
+
+// Guards that the current directory is the same before and after.
+TEST_F(WorkspaceTest, KeepsCurrentDirectory)
+{
+    Environment env("C:\\Temp", std::nullopt);
+    ASSERT_TRUE(SetCurrentDirectory("C:\\Other"));
+    ASSERT_EQ(CreateWorkspace(), 0);
+    char current[MAX_PATH];
+    GetCurrentDirectory(MAX_PATH, current);
+    EXPECT_STREQ(current, "C:\\Other");
+    DeleteWorkspace();
+    GetCurrentDirectory(MAX_PATH, current);
+    EXPECT_STREQ(current, "C:\\Other");
+}
+
+// Guards the removal: files go, a sub-directory (and so the workspace itself) stays,
+// open streams are closed and forgotten, and a second call is harmless.
+TEST_F(WorkspaceTest, DeleteLeavesSubdirectoriesAndClosesStreams)
+{
+    Environment env("C:\\Temp", std::nullopt);
+    ASSERT_EQ(CreateWorkspace(), 0);
+    machine.WriteHostFile("Temp/TAVO_0/Copy.scr", "x");
+    machine.MakeDir("Temp/TAVO_0/sub");
+    PackageFile = crt::fopen("C:\\Temp\\TAVO_0\\Copy.scr", "rb");
+    ASSERT_NE(PackageFile, nullptr);
+
+    DeleteWorkspace();
+    EXPECT_EQ(PackageFile, nullptr);
+    EXPECT_FALSE(machine.HostExists("Temp/TAVO_0/Copy.scr"));
+    EXPECT_TRUE(machine.HostExists("Temp/TAVO_0/sub"));
+    DeleteWorkspace();
+    EXPECT_TRUE(machine.HostExists("Temp/TAVO_0/sub"));
+}
+
+// Guards that removal without a workspace deletes nothing of the current directory.
+TEST_F(WorkspaceTest, DeleteWithoutWorkspaceTouchesNothing)
+{
+    machine.WriteHostFile("keep.txt", "x");
+    WorkDir.Empty();
+    DeleteWorkspace();
+    EXPECT_TRUE(machine.HostExists("keep.txt"));
+}
+
+// Guards the path helper's composition and its refusal of an over-long result.
+TEST_F(WorkspaceTest, WorkspaceFilePathComposesAndRefusesLongPaths)
+{
+    WorkDir = "C:\\Temp\\TAVO_0";
+    EXPECT_STREQ(WorkspaceFilePath("Copy.scr"), "C:\\Temp\\TAVO_0\\Copy.scr");
+    const std::string fits(259 - std::strlen("C:\\Temp\\TAVO_0\\"), 'n');
+    EXPECT_EQ(std::strlen(WorkspaceFilePath(fits.c_str())), 259u);
+    const std::string tooLong = fits + "n";
+    EXPECT_STREQ(WorkspaceFilePath(tooLong.c_str()), "");
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+}
+
+// Guards the in-place character helpers, including the kept second of two adjacent quotes
+// and a removal at the very end of the text.
+TEST(TextHelpers, RemoveAndReplaceChar)
+{
+    struct Case {
+        const char* in;
+        char c;
+        const char* out;
+    } removals[] = {
+        {"\"C:\\Program Files\\setup.exe\" ", '"', "C:\\Program Files\\setup.exe "},
+        {"a\"\"b", '"', "a\"b"},
+        {"end\"", '"', "end"},
+        {"\"", '"', ""},
+        {"none", '"', "none"},
+        {"line\r\n", '\n', "line\r"},
+    };
+    for (const Case& c : removals) {
+        std::string text = c.in;
+        EXPECT_STREQ(RemoveChar(text.data(), c.c), c.out) << c.in;
+    }
+    char path[] = "C:/a/b";
+    EXPECT_STREQ(ReplaceChar(path, '/', '\\'), "C:\\a\\b");
+    char same[] = "a/b";
+    EXPECT_STREQ(ReplaceChar(same, '/', '/'), "a/b");
+}
+
+}  // namespace
