@@ -81,6 +81,9 @@ public:
         size_t offset = 0;
         size_t size = 0;
     };
+    // Every resource of the module, in the order of the file.
+    const std::vector<Entry>& Entries() const { return m_entries; }
+
     ~CResourceModule();
     CResourceModule();
 
