@@ -1,6 +1,7 @@
 // The C runtime of the program: buffered streams with text mode, directory functions and environment.
 #include "platform/win/Crt.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,12 +53,6 @@ StreamRegistry& Streams()
 {
     static StreamRegistry registry;
     return registry;
-}
-
-std::mutex& EnvironmentMutex()
-{
-    static std::mutex mutex;
-    return mutex;
 }
 
 int ErrnoFromError(DWORD error)
@@ -548,7 +543,9 @@ char* _getcwd(char* buffer, int size)
 int _chdrive(int drive)
 {
     std::string root;
-    if (drive < 1 || drive > 26 || !win::detail::DriveHostRoot(drive - 1, root)) {
+    struct stat st;
+    if (drive < 1 || drive > 26 || !win::detail::DriveHostRoot(drive - 1, root) || stat(root.c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode)) {
         errno = EACCES;
         SetLastError(ERROR_INVALID_DRIVE);
         return -1;
@@ -587,7 +584,7 @@ const char* getenv(const char* name)
     if (name == nullptr) {
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(EnvironmentMutex());
+    std::lock_guard<std::mutex> lock(win::detail::EnvironmentMutex());
     const char* value = std::getenv(name);
     if (value == nullptr) {
         // Windows names the variables without regard to case.
@@ -626,7 +623,7 @@ int _putenv(const char* assignment)
     }
     std::string name(assignment, static_cast<size_t>(equals - assignment));
     std::string value = win::Utf8FromAnsi(equals + 1);
-    std::lock_guard<std::mutex> lock(EnvironmentMutex());
+    std::lock_guard<std::mutex> lock(win::detail::EnvironmentMutex());
     // "NAME=" removes the variable, as on Windows.
     int result = value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
     return result == 0 ? 0 : -1;

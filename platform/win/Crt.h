@@ -15,7 +15,10 @@ constexpr int SEEK_CUR_ = 1;
 constexpr int SEEK_END_ = 2;
 constexpr int EOF_ = -1;
 
+// Sets the last error (and errno) when the file cannot be opened.
 FILE* fopen(const char* path, const char* mode);
+// EOF for a stream that is not open (never opened or closed already, e.g. by
+// _fcloseall); such a pointer is not touched. Other functions need an open stream.
 int fclose(FILE* stream);
 // Closes every stream opened through fopen; returns how many were closed.
 int _fcloseall();

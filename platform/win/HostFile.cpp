@@ -36,6 +36,16 @@ bool ReadStoredAttributes(const std::string& hostPath, DWORD& attributes)
     return true;
 }
 
+// Opens without touching the last-access time (as Windows leaves it by default), where the host lets us.
+int OpenNoAccessTime(const std::string& hostPath, int flags, mode_t mode)
+{
+    int fd = open(hostPath.c_str(), flags | O_NOATIME, mode);
+    if (fd < 0 && errno == EPERM) {
+        fd = open(hostPath.c_str(), flags, mode);
+    }
+    return fd;
+}
+
 }  // namespace
 
 DWORD ErrorFromErrno(int error)
@@ -239,7 +249,7 @@ bool OpenHostFile(const char* windowsPath, const OpenRequest& request, OpenResul
             }
             flags |= O_TRUNC;
         }
-        int fd = open(host.c_str(), flags);
+        int fd = OpenNoAccessTime(host, flags, 0);
         if (fd < 0) {
             error = ErrorFromErrno(errno);
             return false;

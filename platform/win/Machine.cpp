@@ -139,6 +139,7 @@ void EnsureRootLocked(MachineData& data)
     if (data.rootKnown) {
         return;
     }
+    std::lock_guard<std::mutex> environment(detail::EnvironmentMutex());
     const char* machine = std::getenv("VELMORIX_MACHINE");
     if (machine != nullptr && *machine != '\0') {
         data.root = machine;
@@ -478,6 +479,12 @@ LPSTR GetCommandLine()
 }
 
 namespace win::detail {
+
+std::mutex& EnvironmentMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 unsigned char UpperAnsi(unsigned char c)
 {

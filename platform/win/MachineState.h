@@ -1,6 +1,7 @@
 // Internal to the platform layer: parsed Windows paths and the process's current drive and directories.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ void SetCurrentDirectoryPath(const WinPath& path);
 void SetCurrentDrive(int drive);
 // Whether `path` is the current directory of the current drive (which Windows keeps open).
 bool IsCurrentDirectory(const WinPath& path);
+
+// Guards the host environment (getenv, setenv, tzset) within the layer.
+std::mutex& EnvironmentMutex();
 
 // Windows-1252 letters compared without regard to case.
 bool EqualNoCase(std::string_view a, std::string_view b);

@@ -216,8 +216,7 @@ void CivilFromDays(int64_t z, int64_t& year, unsigned& month, unsigned& day)
 // The host's offset from UTC (seconds) at a UTC instant; TZ is read afresh each time.
 bool UtcOffsetAt(time_t utc, long& offset)
 {
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(win::detail::EnvironmentMutex());
     tzset();
     struct tm local;
     if (localtime_r(&utc, &local) == nullptr) {
@@ -418,7 +417,6 @@ BOOL MoveFile(LPCSTR existing, LPCSTR target)
     if (!CopyFile(existing, target, TRUE)) {
         return FALSE;
     }
-    std::string copied;
     if (unlink(from.c_str()) != 0) {
         return Fail(win::detail::ErrorFromErrno(errno));
     }

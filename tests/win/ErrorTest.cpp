@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -94,6 +95,32 @@ TEST(WinError, CommandLineFromArgs)
     EXPECT_STREQ(GetCommandLine(), "Z:\\usr\\bin\\setup");
     win::SetCommandLine("C:\\x.exe /t=");
     EXPECT_STREQ(GetCommandLine(), "C:\\x.exe /t=");
+}
+
+}  // namespace
+
+namespace {
+
+// Guards that every status code declared for the layer has its system text,
+// so that a code added later without a text is caught.
+TEST(WinError, EveryDeclaredCodeHasAText)
+{
+    std::ifstream header(VEL_SOURCE_DIR "/platform/win/WinTypes.h");
+    std::string line;
+    int seen = 0;
+    while (std::getline(header, line)) {
+        const std::string prefix = "constexpr DWORD ERROR_";
+        size_t equals = line.find(" = ");
+        if (line.rfind(prefix, 0) != 0 || equals == std::string::npos) {
+            continue;
+        }
+        ++seen;
+        std::string name = line.substr(16, equals - 16);
+        std::string text = SystemText(static_cast<DWORD>(std::stoul(line.substr(equals + 3))));
+        EXPECT_NE(text, "<none>") << name;
+        EXPECT_EQ(text.substr(text.size() - 3), ".\r\n") << name;
+    }
+    EXPECT_GT(seen, 0);
 }
 
 }  // namespace
