@@ -1,0 +1,690 @@
+// The SQLite store behind the registry functions: schema, connection, transactions and row operations.
+#include "platform/win/RegistryStore.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <new>
+
+#include "platform/win/Machine.h"
+
+namespace win {
+
+namespace {
+
+// Written into every database this store creates, and checked on open, so
+// that a database of some other program is never taken for a registry.
+constexpr const char* FormatName = "velmorix-registry";
+constexpr const char* FormatVersion = "1";
+
+constexpr const char* SchemaSql =
+    "CREATE TABLE registry_format(name TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "INSERT INTO registry_format VALUES('format','velmorix-registry'),('version','1');"
+    // Keys: names as first written and folded for lookup; roots have parent 0.
+    "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, name BLOB NOT NULL,"
+    " uname BLOB NOT NULL, class BLOB NOT NULL, written INTEGER NOT NULL, depth INTEGER NOT NULL,"
+    " denywrite INTEGER NOT NULL DEFAULT 0, volatile INTEGER NOT NULL DEFAULT 0);"
+    "CREATE UNIQUE INDEX keys_by_name ON keys(parent, uname);"
+    // Values: the row id keeps the order of first writing.
+    "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name BLOB NOT NULL,"
+    " uname BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
+    "CREATE UNIQUE INDEX vals_by_name ON vals(key, uname);";
+
+constexpr const char* RootNames[RegRootCount] = {
+    "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_USERS", "HKEY_CURRENT_CONFIG", "HKEY_PERFORMANCE_DATA",
+    "HKEY_DYN_DATA",
+};
+
+// A zero-length blob must be bound from a non-null pointer, else SQLite binds NULL.
+const BYTE EmptyBytes[1] = {0};
+
+// Resets a cached statement when a primitive is done with it.
+class StatementUse {
+public:
+    explicit StatementUse(sqlite3_stmt* statement) : m_statement(statement) {}
+    ~StatementUse()
+    {
+        if (m_statement) {
+            sqlite3_reset(m_statement);
+            sqlite3_clear_bindings(m_statement);
+        }
+    }
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+void BindText(sqlite3_stmt* s, int index, std::string_view bytes)
+{
+    sqlite3_bind_blob(s, index, bytes.empty() ? EmptyBytes : reinterpret_cast<const BYTE*>(bytes.data()),
+                      static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
+std::string ColumnBytes(sqlite3_stmt* s, int column)
+{
+    const void* p = sqlite3_column_blob(s, column);
+    const int n = sqlite3_column_bytes(s, column);
+    return p && n > 0 ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+}
+
+DWORD ClampLength(sqlite3_int64 n)
+{
+    return n < 0 ? 0 : n > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(n);
+}
+
+}  // namespace
+
+const char* RegRootName(RegRoot root)
+{
+    return RootNames[static_cast<int>(root)];
+}
+
+std::string RegFoldName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& ch : folded) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 'a' && c <= 'z')
+            ch = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 0xE0 && c <= 0xFE && c != 0xF7)  // Latin-1 letters
+            ch = static_cast<char>(c - 0x20);
+        else if (c == 0x9A || c == 0x9C || c == 0x9E)  // s, oe, z with caron or ligature
+            ch = static_cast<char>(c - 0x10);
+        else if (c == 0xFF)  // y with diaeresis
+            ch = static_cast<char>(0x9F);
+    }
+    return folded;
+}
+
+RegistryStore& RegistryStore::Instance()
+{
+    static RegistryStore* store = new RegistryStore();  // lives until exit; handles may outlive statics
+    return *store;
+}
+
+std::string& RegistryStore::ThreadMessage()
+{
+    thread_local std::string message;
+    return message;
+}
+
+uint64_t RegistryStore::Now() const
+{
+    const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    return static_cast<uint64_t>(since1970 / 100) + 116444736000000000ull;
+}
+
+LONG RegistryStore::Fail(int rc, const char* what)
+{
+    const int primary = rc & 0xFF;
+    const char* detail = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+    ThreadMessage() = "registry database " + m_path + ": " + what + ": " + detail;
+    switch (primary) {
+    case SQLITE_NOTADB:
+        return static_cast<LONG>(ERROR_BADDB);
+    case SQLITE_CORRUPT:
+        return static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
+    case SQLITE_NOMEM:
+        return static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
+    case SQLITE_FULL:
+        return static_cast<LONG>(ERROR_DISK_FULL);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return static_cast<LONG>(ERROR_BUSY);
+    default:
+        return static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
+    }
+}
+
+sqlite3_stmt* RegistryStore::Prepare(const char* sql)
+{
+    auto found = m_statements.find(sql);
+    if (found != m_statements.end())
+        return found->second;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    m_statements.emplace(sql, statement);
+    return statement;
+}
+
+LONG RegistryStore::Step(sqlite3_stmt* statement, bool& row)
+{
+    const int rc = sqlite3_step(statement);
+    row = rc == SQLITE_ROW;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return 0;
+    return Fail(rc, "query failed");
+}
+
+LONG RegistryStore::Exec(const char* sql)
+{
+    sqlite3_stmt* s = Prepare(sql);
+    if (!s)
+        return Fail(sqlite3_errcode(m_db), "statement failed");
+    StatementUse use(s);
+    bool row = false;
+    return Step(s, row);
+}
+
+void RegistryStore::Close()
+{
+    for (auto& [sql, statement] : m_statements)
+        sqlite3_finalize(statement);
+    m_statements.clear();
+    if (m_db)
+        sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+LONG RegistryStore::EnsureOpen()
+{
+    const long pid = static_cast<long>(getpid());
+    if (pid != m_pid) {
+        // A forked child must never use its parent's connection (nor close it,
+        // which would disturb the parent's locks): it opens its own.
+        m_statements.clear();
+        m_db = nullptr;
+        m_path.clear();
+        m_pid = pid;
+        m_depth = 0;
+        m_abort = false;
+    }
+    if (m_depth > 0)
+        return 0;  // an explicit transaction keeps its connection
+    const std::string path = MachineRoot() + "/registry.db";
+    if (path == m_path) {
+        if (m_db)
+            return 0;
+        if (m_damaged) {
+            ThreadMessage() = m_damagedMessage;
+            return m_damaged;
+        }
+    }
+    Close();
+    m_path = path;
+    m_damaged = 0;
+    ++m_generation;
+    const LONG status = Open();
+    if (status != 0) {
+        Close();
+        if (status == static_cast<LONG>(ERROR_BADDB) || status == static_cast<LONG>(ERROR_REGISTRY_CORRUPT)) {
+            m_damaged = status;
+            m_damagedMessage = ThreadMessage();
+        } else {
+            m_path.clear();  // a passing failure (I/O, locks): try again on the next call
+        }
+    }
+    return status;
+}
+
+LONG RegistryStore::Open()
+{
+    const int rc = sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK)
+        return Fail(rc, "cannot open");
+    sqlite3_busy_timeout(m_db, 30000);
+    sqlite3_stmt* mode = nullptr;
+    int r = sqlite3_prepare_v2(m_db, "PRAGMA journal_mode=WAL", -1, &mode, nullptr);
+    if (r == SQLITE_OK) {
+        r = sqlite3_step(mode);
+        if (r == SQLITE_ROW)
+            r = SQLITE_OK;
+    }
+    sqlite3_finalize(mode);
+    if ((r & 0xFF) == SQLITE_NOTADB) {
+        const LONG status = Fail(r, "not a registry database");
+        ThreadMessage() = "registry database " + m_path + " is not a registry database (not an SQLite file)";
+        return status;
+    }
+    if (r != SQLITE_OK)
+        return Fail(r, "cannot open");
+    if (const LONG status = Exec("PRAGMA synchronous=NORMAL"))
+        return status;
+    if (const LONG status = Exec("BEGIN IMMEDIATE"))
+        return status;
+    const LONG status = InitializeOrCheck();
+    if (status != 0) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return status;
+    }
+    return Exec("COMMIT");
+}
+
+LONG RegistryStore::InitializeOrCheck()
+{
+    sqlite3_stmt* count = Prepare("SELECT count(*) FROM sqlite_master");
+    if (!count)
+        return Fail(sqlite3_errcode(m_db), "cannot read the schema");
+    bool row = false;
+    sqlite3_int64 objects = 0;
+    {
+        StatementUse use(count);
+        if (const LONG status = Step(count, row))
+            return status;
+        objects = row ? sqlite3_column_int64(count, 0) : 0;
+    }
+    if (objects == 0) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(m_db, SchemaSql, nullptr, nullptr, &error);
+        sqlite3_free(error);
+        if (rc != SQLITE_OK)
+            return Fail(rc, "cannot create the schema");
+    } else {
+        // Another program's database, or one of ours in another format.
+        sqlite3_stmt* format = nullptr;
+        std::string found;
+        if (sqlite3_prepare_v2(m_db, "SELECT (SELECT value FROM registry_format WHERE name='format'),"
+                                     " (SELECT value FROM registry_format WHERE name='version')",
+                               -1, &format, nullptr) == SQLITE_OK &&
+            sqlite3_step(format) == SQLITE_ROW) {
+            const unsigned char* name = sqlite3_column_text(format, 0);
+            const unsigned char* version = sqlite3_column_text(format, 1);
+            if (name && version && std::strcmp(reinterpret_cast<const char*>(name), FormatName) == 0)
+                found = reinterpret_cast<const char*>(version);
+            else
+                found = "-";
+        }
+        const int rc = sqlite3_errcode(m_db);
+        sqlite3_finalize(format);
+        if ((rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB)
+            return Fail(rc, "damaged");
+        if (found != FormatVersion ||
+            !Prepare("SELECT id, parent, name, uname, class, written, depth, denywrite, volatile FROM keys LIMIT 0") ||
+            !Prepare("SELECT id, key, name, uname, type, data FROM vals LIMIT 0")) {
+            ThreadMessage() = "registry database " + m_path + " is not a registry database of this machine (" +
+                              (found.empty() ? std::string("foreign tables") : "format " + found) + ")";
+            return static_cast<LONG>(ERROR_BADDB);
+        }
+    }
+    // The roots, and HKEY_LOCAL_MACHINE\SOFTWARE\Classes behind HKEY_CLASSES_ROOT.
+    for (int i = 0; i < RegRootCount; ++i) {
+        RegKeyId id = 0;
+        LONG status = FindChild(0, RootNames[i], id);
+        if (status == static_cast<LONG>(ERROR_FILE_NOT_FOUND)) {
+            RegKeyRecord none;
+            RegKeyRecord root;
+            status = CreateChild(none, RootNames[i], "", false, root);
+            id = root.id;
+        }
+        if (status != 0)
+            return status;
+        m_rootIds[i] = id;
+    }
+    if (objects == 0) {
+        RegKeyRecord machine;
+        RegKeyRecord software;
+        RegKeyRecord classes;
+        if (const LONG status = GetKey(m_rootIds[0], machine))
+            return status;
+        if (const LONG status = CreateChild(machine, "SOFTWARE", "", false, software))
+            return status;
+        if (const LONG status = CreateChild(software, "Classes", "", false, classes))
+            return status;
+    }
+    return 0;
+}
+
+LONG RegistryStore::RunErased(bool write, LONG (*call)(void*), void* body)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ThreadMessage().clear();
+    LONG status = EnsureOpen();
+    if (status != 0)
+        return status;
+    const bool nested = m_depth > 0;
+    status = Exec(nested ? "SAVEPOINT regcall" : write ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (status != 0)
+        return status;
+    try {
+        status = call(body);
+    } catch (const std::bad_alloc&) {
+        status = static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    if (nested) {
+        if (status != 0)
+            Exec("ROLLBACK TO regcall");
+        Exec("RELEASE regcall");
+        return status;
+    }
+    if (status != 0 && write) {
+        Exec("ROLLBACK");
+        return status;
+    }
+    const LONG committed = Exec("COMMIT");
+    if (committed != 0) {
+        if (sqlite3_get_autocommit(m_db) == 0)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return status != 0 ? status : committed;
+    }
+    return status;
+}
+
+LONG RegistryStore::BeginTransaction()
+{
+    m_mutex.lock();
+    ThreadMessage().clear();
+    LONG status = EnsureOpen();
+    if (status == 0 && m_depth == 0)
+        status = Exec("BEGIN IMMEDIATE");
+    if (status != 0) {
+        m_mutex.unlock();
+        return status;
+    }
+    ++m_depth;
+    return 0;
+}
+
+LONG RegistryStore::EndTransaction(bool commit)
+{
+    // Only the thread that began the transaction holds the mutex.
+    if (!m_mutex.try_lock())
+        return static_cast<LONG>(ERROR_INVALID_FUNCTION);
+    if (m_depth == 0) {
+        m_mutex.unlock();
+        return static_cast<LONG>(ERROR_INVALID_FUNCTION);
+    }
+    m_mutex.unlock();
+    LONG status = 0;
+    if (!commit)
+        m_abort = true;
+    if (--m_depth == 0) {
+        status = Exec(m_abort ? "ROLLBACK" : "COMMIT");
+        if (status != 0 && sqlite3_get_autocommit(m_db) == 0)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_abort = false;
+    }
+    m_mutex.unlock();
+    return status;
+}
+
+void RegistryStore::Checkpoint()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (EnsureOpen() == 0 && m_depth == 0)
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+LONG RegistryStore::GetKey(RegKeyId id, RegKeyRecord& key)
+{
+    sqlite3_stmt* s = Prepare("SELECT parent, name, class, written, depth, denywrite FROM keys WHERE id = ?1");
+    if (!s)
+        return Fail(sqlite3_errcode(m_db), "cannot read a key");
+    StatementUse use(s);
+    sqlite3_bind_int64(s, 1, id);
+    bool row = false;
+    if (const LONG status = Step(s, row))
+        return status;
+    if (!row)
+        return static_cast<LONG>(ERROR_KEY_DELETED);
+    key.id = id;
+    key.parent = sqlite3_column_int64(s, 0);
+    key.name = ColumnBytes(s, 1);
+    key.className = ColumnBytes(s, 2);
+    key.writeTime = static_cast<uint64_t>(sqlite3_column_int64(s, 3));
+    key.depth = sqlite3_column_int(s, 4);
+    key.denyWrite = sqlite3_column_int(s, 5) != 0;
+    return 0;
+}
+
+LONG RegistryStore::FindChild(RegKeyId parent, std::string_view name, RegKeyId& child)
+{
+    sqlite3_stmt* s = Prepare("SELECT id FROM keys WHERE parent = ?1 AND uname = ?2");
+    if (!s)
+        return Fail(sqlite3_errcode(m_db), "cannot look up a key");
+    StatementUse use(s);
+    sqlite3_bind_int64(s, 1, parent);
+    const std::string folded = RegFoldName(name);
+    BindText(s, 2, folded);
+    bool row = false;
+    if (const LONG status = Step(s, row))
+        return status;
+    if (!row)
+        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    child = sqlite3_column_int64(s, 0);
+    return 0;
+}
+
+LONG RegistryStore::CreateChild(const RegKeyRecord& parent, std::string_view name, std::string_view className,
+                                bool isVolatile, RegKeyRecord& child)
+{
+    sqlite3_stmt* s = Prepare(
+        "INSERT INTO keys(parent, name, uname, class, written, depth, denywrite, volatile)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0, ?7)");
+    if (!s)
+        return Fail(sqlite3_errcode(m_db), "cannot create a key");
+    const uint64_t now = Now();
+    {
+        StatementUse use(s);
+        sqlite3_bind_int64(s, 1, parent.id);
+        BindText(s, 2, name);
+        const std::string folded = RegFoldName(name);
+        BindText(s, 3, folded);
+        BindText(s, 4, className);
+        sqlite3_bind_int64(s, 5, static_cast<sqlite3_int64>(now));
+        sqlite3_bind_int(s, 6, parent.id == 0 ? 0 : parent.depth + 1);
+        sqlite3_bind_int(s, 7, isVolatile ? 1 : 0);
+        bool row = false;
+        if (const LONG status = Step(s, row))
+            return status;
+    }
+    child = RegKeyRecord();
+    child.id = sqlite3_last_insert_rowid(m_db);
+    child.parent = parent.id;
+    child.name = std::string(name);
+    child.className = std::string(className);
+    child.writeTime = now;
+    child.depth = parent.id == 0 ? 0 : parent.depth + 1;
+    if (parent.id == 0)
+        return 0;
+    sqlite3_stmt* touch = Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
+    if (!touch)
+        return Fail(sqlite3_errcode(m_db), "cannot update a key");
+    StatementUse use(touch);
+    sqlite3_bind_int64(touch, 1, parent.id);
+    sqlite3_bind_int64(touch, 2, static_cast<sqlite3_int64>(now));
+    bool row = false;
+    return Step(touch, row);
+}
+
+LONG RegistryStore::Counts(RegKeyId id, RegKeyCounts& counts)
+{
+    sqlite3_stmt* keys = Prepare(
+        "SELECT count(*), coalesce(max(length(name)), 0), coalesce(max(length(class)), 0) FROM keys WHERE parent = ?1");
+    sqlite3_stmt* vals = Prepare(
+        "SELECT count(*), coalesce(max(length(name)), 0), coalesce(max(length(data)), 0) FROM vals WHERE key = ?1");
+    if (!keys || !vals)
+        return Fail(sqlite3_errcode(m_db), "cannot count a key");
+    bool row = false;
+    {
+        StatementUse use(keys);
+        sqlite3_bind_int64(keys, 1, id);
+        if (const LONG status = Step(keys, row))
+            return status;
+        counts.subkeys = ClampLength(sqlite3_column_int64(keys, 0));
+        counts.maxSubkeyLength = ClampLength(sqlite3_column_int64(keys, 1));
+        counts.maxClassLength = ClampLength(sqlite3_column_int64(keys, 2));
+    }
+    StatementUse use(vals);
+    sqlite3_bind_int64(vals, 1, id);
+    if (const LONG status = Step(vals, row))
+        return status;
+    counts.values = ClampLength(sqlite3_column_int64(vals, 0));
+    counts.maxValueNameLength = ClampLength(sqlite3_column_int64(vals, 1));
+    counts.maxValueLength = ClampLength(sqlite3_column_int64(vals, 2));
+    return 0;
+}
+
+LONG RegistryStore::HasSubkeys(RegKeyId id, bool& has)
+{
+    sqlite3_stmt* s = Prepare("SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+    if (!s)
+        return Fail(sqlite3_errcode(m_db), "cannot read a key");
+    StatementUse use(s);
+    sqlite3_bind_int64(s, 1, id);
+    return Step(s, has);
+}
+
+LONG RegistryStore::SubkeyAt(RegKeyId parent, DWORD index, RegKeyRecord& key)
+{
+    sqlite3_stmt* s = Prepare(
+        "SELECT id, name, class, written, depth, denywrite FROM keys WHERE parent = ?1 ORDER BY uname LIMIT 1 OFFSET ?2");
+    if (!s)
+        return Fail(sqlite3_errcode(m_db), "cannot enumerate a key");
+    StatementUse use(s);
+    sqlite3_bind_int64(s, 1, parent);
+    sqlite3_bind_int64(s, 2, index);
+    bool row = false;
+    if (const LONG status = Step(s, row))
+        return status;
+    if (!row)
+        return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+    key.id = sqlite3_column_int64(s, 0);
+    key.parent = parent;
+    key.name = ColumnBytes(s, 1);
+    key.className = ColumnBytes(s, 2);
+    key.writeTime = static_cast<uint64_t>(sqlite3_column_int64(s, 3));
+    key.depth = sqlite3_column_int(s, 4);
+    key.denyWrite = sqlite3_column_int(s, 5) != 0;
+    return 0;
+}
+
+LONG RegistryStore::GetValue(RegKeyId key, std::string_view name, RegValueRecord& value)
+{
+    sqlite3_stmt* s = Prepare("SELECT name, type, data FROM vals WHERE key = ?1 AND uname = ?2");
+    if (!s)
+        return Fail(sqlite3_errcode(m_db), "cannot read a value");
+    StatementUse use(s);
+    sqlite3_bind_int64(s, 1, key);
+    const std::string folded = RegFoldName(name);
+    BindText(s, 2, folded);
+    bool row = false;
+    if (const LONG status = Step(s, row))
+        return status;
+    if (!row)
+        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    value.name = ColumnBytes(s, 0);
+    value.type = static_cast<DWORD>(sqlite3_column_int64(s, 1));
+    const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(s, 2));
+    const int size = sqlite3_column_bytes(s, 2);
+    value.data.assign(data, data + (data ? size : 0));
+    return 0;
+}
+
+LONG RegistryStore::ValueAt(RegKeyId key, DWORD index, RegValueRecord& value)
+{
+    sqlite3_stmt* s = Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+    if (!s)
+        return Fail(sqlite3_errcode(m_db), "cannot enumerate values");
+    StatementUse use(s);
+    sqlite3_bind_int64(s, 1, key);
+    sqlite3_bind_int64(s, 2, index);
+    bool row = false;
+    if (const LONG status = Step(s, row))
+        return status;
+    if (!row)
+        return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+    value.name = ColumnBytes(s, 0);
+    value.type = static_cast<DWORD>(sqlite3_column_int64(s, 1));
+    const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(s, 2));
+    const int size = sqlite3_column_bytes(s, 2);
+    value.data.assign(data, data + (data ? size : 0));
+    return 0;
+}
+
+LONG RegistryStore::SetValue(RegKeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size)
+{
+    if (size > 0x7FFFFFFF)
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    sqlite3_stmt* s = Prepare(
+        "INSERT INTO vals(key, name, uname, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+        " ON CONFLICT(key, uname) DO UPDATE SET type = excluded.type, data = excluded.data");
+    sqlite3_stmt* touch = Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
+    if (!s || !touch)
+        return Fail(sqlite3_errcode(m_db), "cannot write a value");
+    bool row = false;
+    {
+        StatementUse use(s);
+        sqlite3_bind_int64(s, 1, key);
+        BindText(s, 2, name);
+        const std::string folded = RegFoldName(name);
+        BindText(s, 3, folded);
+        sqlite3_bind_int64(s, 4, type);
+        sqlite3_bind_blob(s, 5, size == 0 || !data ? EmptyBytes : data, static_cast<int>(size == 0 || !data ? 0 : size),
+                          SQLITE_STATIC);
+        if (const LONG status = Step(s, row))
+            return status;
+    }
+    StatementUse use(touch);
+    sqlite3_bind_int64(touch, 1, key);
+    sqlite3_bind_int64(touch, 2, static_cast<sqlite3_int64>(Now()));
+    return Step(touch, row);
+}
+
+LONG RegistryStore::DeleteValue(RegKeyId key, std::string_view name)
+{
+    sqlite3_stmt* s = Prepare("DELETE FROM vals WHERE key = ?1 AND uname = ?2");
+    sqlite3_stmt* touch = Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
+    if (!s || !touch)
+        return Fail(sqlite3_errcode(m_db), "cannot delete a value");
+    bool row = false;
+    {
+        StatementUse use(s);
+        sqlite3_bind_int64(s, 1, key);
+        const std::string folded = RegFoldName(name);
+        BindText(s, 2, folded);
+        if (const LONG status = Step(s, row))
+            return status;
+        if (sqlite3_changes(m_db) == 0)
+            return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    }
+    StatementUse use(touch);
+    sqlite3_bind_int64(touch, 1, key);
+    sqlite3_bind_int64(touch, 2, static_cast<sqlite3_int64>(Now()));
+    return Step(touch, row);
+}
+
+LONG RegistryStore::DeleteKey(const RegKeyRecord& key)
+{
+    sqlite3_stmt* vals = Prepare("DELETE FROM vals WHERE key = ?1");
+    sqlite3_stmt* keys = Prepare("DELETE FROM keys WHERE id = ?1");
+    sqlite3_stmt* touch = Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
+    if (!vals || !keys || !touch)
+        return Fail(sqlite3_errcode(m_db), "cannot delete a key");
+    bool row = false;
+    for (sqlite3_stmt* s : {vals, keys}) {
+        StatementUse use(s);
+        sqlite3_bind_int64(s, 1, key.id);
+        if (const LONG status = Step(s, row))
+            return status;
+    }
+    StatementUse use(touch);
+    sqlite3_bind_int64(touch, 1, key.parent);
+    sqlite3_bind_int64(touch, 2, static_cast<sqlite3_int64>(Now()));
+    return Step(touch, row);
+}
+
+LONG RegistryStore::SetDenyWrite(RegKeyId id, bool deny)
+{
+    sqlite3_stmt* s = Prepare(
+        "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
+        " UPDATE keys SET denywrite = ?2 WHERE id IN sub");
+    if (!s)
+        return Fail(sqlite3_errcode(m_db), "cannot mark a key");
+    StatementUse use(s);
+    sqlite3_bind_int64(s, 1, id);
+    sqlite3_bind_int(s, 2, deny ? 1 : 0);
+    bool row = false;
+    return Step(s, row);
+}
+
+}  // namespace win

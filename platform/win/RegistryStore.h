@@ -1,0 +1,128 @@
+// The SQLite store behind the registry functions: one database per machine root, one transaction per call.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/win/WinTypes.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace win {
+
+using RegKeyId = int64_t;
+
+// The roots the store keeps as top-level keys (HKEY_CLASSES_ROOT is a view, not a root).
+enum class RegRoot { LocalMachine, CurrentUser, Users, CurrentConfig, PerformanceData, DynData };
+constexpr int RegRootCount = 6;
+const char* RegRootName(RegRoot root);
+
+struct RegKeyRecord {
+    RegKeyId id = 0;
+    RegKeyId parent = 0;  // 0 for a root
+    std::string name;     // as first written
+    std::string className;
+    uint64_t writeTime = 0;  // FILETIME as one number
+    int32_t depth = 0;       // 0 for a root
+    bool denyWrite = false;
+};
+
+struct RegValueRecord {
+    std::string name;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+};
+
+struct RegKeyCounts {
+    DWORD subkeys = 0;
+    DWORD maxSubkeyLength = 0;
+    DWORD maxClassLength = 0;
+    DWORD values = 0;
+    DWORD maxValueNameLength = 0;
+    DWORD maxValueLength = 0;
+};
+
+// A key or value name folded for comparison without regard to case: the
+// letters of Windows-1252 in upper case, as the registry compares them.
+std::string RegFoldName(std::string_view name);
+
+class RegistryStore {
+public:
+    static RegistryStore& Instance();
+
+    // Runs one registry call: takes the process's connection (opening it for
+    // the current machine root if needed) and runs `body` (returning a status)
+    // in one transaction. A write transaction holds the machine's write lock
+    // from its start, so concurrent writers wait instead of failing; a body
+    // that fails rolls back what it changed.
+    template <typename Body>
+    LONG Run(bool write, Body&& body)
+    {
+        using B = std::remove_reference_t<Body>;
+        return RunErased(write, [](void* p) -> LONG { return (*static_cast<B*>(p))(); }, &body);
+    }
+
+    // An explicit transaction spanning several calls of this thread (see RegBeginTransaction).
+    LONG BeginTransaction();
+    LONG EndTransaction(bool commit);
+
+    // Changes whenever the connection is opened anew (another machine root or
+    // a forked process): handles of an older generation are stale.
+    uint64_t Generation() const { return m_generation.load(); }
+    RegKeyId RootId(RegRoot root) const { return m_rootIds[static_cast<int>(root)]; }
+
+    // Primitives, only called from inside Run.
+    LONG GetKey(RegKeyId id, RegKeyRecord& key);  // ERROR_KEY_DELETED when it is gone
+    LONG FindChild(RegKeyId parent, std::string_view name, RegKeyId& child);  // ERROR_FILE_NOT_FOUND
+    LONG CreateChild(const RegKeyRecord& parent, std::string_view name, std::string_view className, bool isVolatile,
+                     RegKeyRecord& child);
+    LONG Counts(RegKeyId id, RegKeyCounts& counts);
+    LONG HasSubkeys(RegKeyId id, bool& has);
+    LONG SubkeyAt(RegKeyId parent, DWORD index, RegKeyRecord& key);  // ERROR_NO_MORE_ITEMS
+    LONG GetValue(RegKeyId key, std::string_view name, RegValueRecord& value);  // ERROR_FILE_NOT_FOUND
+    LONG ValueAt(RegKeyId key, DWORD index, RegValueRecord& value);             // ERROR_NO_MORE_ITEMS
+    LONG SetValue(RegKeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size);
+    LONG DeleteValue(RegKeyId key, std::string_view name);  // ERROR_FILE_NOT_FOUND
+    LONG DeleteKey(const RegKeyRecord& key);                // the caller checked it has no subkeys
+    LONG SetDenyWrite(RegKeyId id, bool deny);              // the key and its whole subtree
+
+    // Moves committed changes into the main database file (outside any transaction).
+    void Checkpoint();
+
+    // The failure message of the last failed store operation of this thread.
+    static std::string& ThreadMessage();
+
+private:
+    RegistryStore() = default;
+    LONG RunErased(bool write, LONG (*call)(void*), void* body);
+    LONG EnsureOpen();
+    LONG Open();
+    LONG InitializeOrCheck();
+    void Close();
+    sqlite3_stmt* Prepare(const char* sql);
+    LONG Exec(const char* sql);
+    LONG Fail(int rc, const char* what);
+    LONG Step(sqlite3_stmt* statement, bool& row);
+    uint64_t Now() const;
+
+    std::recursive_mutex m_mutex;
+    sqlite3* m_db = nullptr;
+    std::string m_path;
+    long m_pid = 0;
+    LONG m_damaged = 0;  // a damaged or foreign database stays reported for its path
+    std::string m_damagedMessage;
+    std::atomic<uint64_t> m_generation{0};
+    RegKeyId m_rootIds[RegRootCount] = {};
+    int m_depth = 0;  // nesting of explicit transactions
+    bool m_abort = false;
+    std::unordered_map<const char*, sqlite3_stmt*> m_statements;
+};
+
+}  // namespace win
