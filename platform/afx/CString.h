@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 #include <vector>
 #include <list>
@@ -105,4 +106,24 @@ public:
 
 private:
     std::list<CString> m_items;
+};
+
+// A growable array of bytes.
+class CByteArray {
+public:
+    int GetSize() const { return static_cast<int>(m_items.size()); }
+    int GetUpperBound() const { return GetSize() - 1; }
+    void SetSize(int size) { m_items.resize(static_cast<size_t>(size < 0 ? 0 : size)); }
+    void RemoveAll() { m_items.clear(); }
+    int Add(uint8_t item) { m_items.push_back(item); return GetSize() - 1; }
+    uint8_t GetAt(int index) const { return m_items.at(static_cast<size_t>(index)); }
+    void SetAt(int index, uint8_t item) { m_items.at(static_cast<size_t>(index)) = item; }
+    uint8_t operator[](int index) const { return GetAt(index); }
+    uint8_t& operator[](int index) { return m_items.at(static_cast<size_t>(index)); }
+    // The bytes in order; null when the array is empty.
+    const uint8_t* GetData() const { return m_items.empty() ? nullptr : m_items.data(); }
+    uint8_t* GetData() { return m_items.empty() ? nullptr : m_items.data(); }
+
+private:
+    std::vector<uint8_t> m_items;
 };

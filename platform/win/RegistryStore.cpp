@@ -233,105 +233,127 @@ LONG RegistryStore::Open()
     if (rc != SQLITE_OK)
         return Fail(rc, "cannot open");
     sqlite3_busy_timeout(m_db, 30000);
-    sqlite3_stmt* mode = nullptr;
-    int r = sqlite3_prepare_v2(m_db, "PRAGMA journal_mode=WAL", -1, &mode, nullptr);
-    if (r == SQLITE_OK) {
-        r = sqlite3_step(mode);
-        if (r == SQLITE_ROW)
-            r = SQLITE_OK;
-    }
-    sqlite3_finalize(mode);
-    if ((r & 0xFF) == SQLITE_NOTADB) {
-        const LONG status = Fail(r, "not a registry database");
-        ThreadMessage() = "registry database " + m_path + " is not a registry database (not an SQLite file)";
+    // Nothing is written before the file is known to be a registry (or empty).
+    if (const LONG status = InitializeOrCheck())
         return status;
-    }
-    if (r != SQLITE_OK)
-        return Fail(r, "cannot open");
+    // Readers never wait for a writer; a busy switch is retried by the next process.
+    sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (const LONG status = Exec("PRAGMA synchronous=NORMAL"))
         return status;
-    if (const LONG status = Exec("BEGIN IMMEDIATE"))
-        return status;
-    const LONG status = InitializeOrCheck();
-    if (status != 0) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return status;
+    return LoadRoots();
+}
+
+LONG RegistryStore::CountSchemaObjects(long long& objects)
+{
+    sqlite3_stmt* count = Prepare("SELECT count(*) FROM sqlite_master");
+    if (!count) {
+        const int rc = sqlite3_errcode(m_db);
+        if ((rc & 0xFF) == SQLITE_NOTADB) {
+            Fail(rc, "not a registry database");
+            ThreadMessage() = "registry database " + m_path + " is not a registry database (not an SQLite file)";
+            return static_cast<LONG>(ERROR_BADDB);
+        }
+        return Fail(rc, "cannot read the schema");
     }
-    return Exec("COMMIT");
+    StatementUse use(count);
+    const int rc = sqlite3_step(count);
+    if (rc != SQLITE_ROW) {
+        if ((rc & 0xFF) == SQLITE_NOTADB) {
+            Fail(rc, "not a registry database");
+            ThreadMessage() = "registry database " + m_path + " is not a registry database (not an SQLite file)";
+            return static_cast<LONG>(ERROR_BADDB);
+        }
+        return Fail(rc, "cannot read the schema");
+    }
+    objects = sqlite3_column_int64(count, 0);
+    return 0;
 }
 
 LONG RegistryStore::InitializeOrCheck()
 {
-    sqlite3_stmt* count = Prepare("SELECT count(*) FROM sqlite_master");
-    if (!count)
-        return Fail(sqlite3_errcode(m_db), "cannot read the schema");
-    bool row = false;
-    sqlite3_int64 objects = 0;
-    {
-        StatementUse use(count);
-        if (const LONG status = Step(count, row))
-            return status;
-        objects = row ? sqlite3_column_int64(count, 0) : 0;
-    }
+    long long objects = 0;
+    if (const LONG status = CountSchemaObjects(objects))
+        return status;
     if (objects == 0) {
-        char* error = nullptr;
-        const int rc = sqlite3_exec(m_db, SchemaSql, nullptr, nullptr, &error);
-        sqlite3_free(error);
-        if (rc != SQLITE_OK)
-            return Fail(rc, "cannot create the schema");
-    } else {
-        // Another program's database, or one of ours in another format.
-        sqlite3_stmt* format = nullptr;
-        std::string found;
-        if (sqlite3_prepare_v2(m_db, "SELECT (SELECT value FROM registry_format WHERE name='format'),"
-                                     " (SELECT value FROM registry_format WHERE name='version')",
-                               -1, &format, nullptr) == SQLITE_OK &&
-            sqlite3_step(format) == SQLITE_ROW) {
-            const unsigned char* name = sqlite3_column_text(format, 0);
-            const unsigned char* version = sqlite3_column_text(format, 1);
-            if (name && version && std::strcmp(reinterpret_cast<const char*>(name), FormatName) == 0)
-                found = reinterpret_cast<const char*>(version);
-            else
-                found = "-";
+        // A new (or empty) file: create the schema, unless another process got there first.
+        if (const LONG status = Exec("BEGIN IMMEDIATE"))
+            return status;
+        LONG status = CountSchemaObjects(objects);
+        if (status == 0 && objects == 0) {
+            char* error = nullptr;
+            const int rc = sqlite3_exec(m_db, SchemaSql, nullptr, nullptr, &error);
+            sqlite3_free(error);
+            if (rc != SQLITE_OK)
+                status = Fail(rc, "cannot create the schema");
         }
-        const int rc = sqlite3_errcode(m_db);
-        sqlite3_finalize(format);
-        if ((rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB)
-            return Fail(rc, "damaged");
-        if (found != FormatVersion ||
-            !Prepare("SELECT id, parent, name, uname, class, written, depth, denywrite, volatile FROM keys LIMIT 0") ||
-            !Prepare("SELECT id, key, name, uname, type, data FROM vals LIMIT 0")) {
-            ThreadMessage() = "registry database " + m_path + " is not a registry database of this machine (" +
-                              (found.empty() ? std::string("foreign tables") : "format " + found) + ")";
-            return static_cast<LONG>(ERROR_BADDB);
+        if (status != 0) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return status;
         }
+        if ((status = Exec("COMMIT")))
+            return status;
+        if (objects == 0)
+            return 0;
     }
+    // Another program's database, or one of ours in another format: refused, never changed.
+    sqlite3_stmt* format = nullptr;
+    std::string found;
+    if (sqlite3_prepare_v2(m_db, "SELECT (SELECT value FROM registry_format WHERE name='format'),"
+                                 " (SELECT value FROM registry_format WHERE name='version')",
+                           -1, &format, nullptr) == SQLITE_OK &&
+        sqlite3_step(format) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(format, 0);
+        const unsigned char* version = sqlite3_column_text(format, 1);
+        if (name && version && std::strcmp(reinterpret_cast<const char*>(name), FormatName) == 0)
+            found = reinterpret_cast<const char*>(version);
+        else
+            found = "-";
+    }
+    const int rc = sqlite3_errcode(m_db);
+    sqlite3_finalize(format);
+    if ((rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB)
+        return Fail(rc, "damaged");
+    if (found != FormatVersion ||
+        !Prepare("SELECT id, parent, name, uname, class, written, depth, denywrite, volatile FROM keys LIMIT 0") ||
+        !Prepare("SELECT id, key, name, uname, type, data FROM vals LIMIT 0")) {
+        ThreadMessage() = "registry database " + m_path + " is not a registry database of this machine (" +
+                          (found.empty() ? std::string("foreign tables")
+                                         : found == "-" ? std::string("foreign format") : "format version " + found) +
+                          ")";
+        return static_cast<LONG>(ERROR_BADDB);
+    }
+    return 0;
+}
+
+LONG RegistryStore::LoadRoots()
+{
     // The roots, and HKEY_LOCAL_MACHINE\SOFTWARE\Classes behind HKEY_CLASSES_ROOT.
-    for (int i = 0; i < RegRootCount; ++i) {
+    if (const LONG status = Exec("BEGIN IMMEDIATE"))
+        return status;
+    LONG status = 0;
+    for (int i = 0; i < RegRootCount && status == 0; ++i) {
         RegKeyId id = 0;
-        LONG status = FindChild(0, RootNames[i], id);
+        status = FindChild(0, RootNames[i], id);
         if (status == static_cast<LONG>(ERROR_FILE_NOT_FOUND)) {
             RegKeyRecord none;
             RegKeyRecord root;
             status = CreateChild(none, RootNames[i], "", false, root);
             id = root.id;
+            if (status == 0 && i == 0) {
+                RegKeyRecord software;
+                RegKeyRecord classes;
+                status = CreateChild(root, "SOFTWARE", "", false, software);
+                if (status == 0)
+                    status = CreateChild(software, "Classes", "", false, classes);
+            }
         }
-        if (status != 0)
-            return status;
         m_rootIds[i] = id;
     }
-    if (objects == 0) {
-        RegKeyRecord machine;
-        RegKeyRecord software;
-        RegKeyRecord classes;
-        if (const LONG status = GetKey(m_rootIds[0], machine))
-            return status;
-        if (const LONG status = CreateChild(machine, "SOFTWARE", "", false, software))
-            return status;
-        if (const LONG status = CreateChild(software, "Classes", "", false, classes))
-            return status;
+    if (status != 0) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return status;
     }
-    return 0;
+    return Exec("COMMIT");
 }
 
 LONG RegistryStore::RunErased(bool write, LONG (*call)(void*), void* body)

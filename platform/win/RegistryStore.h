@@ -105,6 +105,8 @@ private:
     LONG EnsureOpen();
     LONG Open();
     LONG InitializeOrCheck();
+    LONG CountSchemaObjects(long long& objects);
+    LONG LoadRoots();
     void Close();
     sqlite3_stmt* Prepare(const char* sql);
     LONG Exec(const char* sql);
