@@ -21,7 +21,7 @@ struct PackageArchiveIndex {
 // 0 and the member's entries, or -1 (recorded) when no member has that name (compared without case).
 [[nodiscard]] int FindArchiveMember(const char* name, const PackageArchiveIndex& archive, uint32_t* dataOffset,
                                     uint32_t* storedSize, FILETIME* fileTime);
-// Releases the names and arrays; leaves the other fields as they are.
+// Releases the names and arrays and empties the record (so a second release does nothing).
 void FreeArchiveIndex(PackageArchiveIndex& archive);
 
 // Writes member `name` to `targetPath` (a full Windows path), decoding it when `compressed` is non-zero.

@@ -1,0 +1,183 @@
+// Tests of the decoder of compressed members: exact round trips, the signature check, the size
+// bound, and that it never reads beyond the member it is given.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ArchiveBytes.h"
+#include "platform/win/Crt.h"
+#include "src/ErrorState.h"
+#include "src/LZHUF.h"
+#include "tests/support/TempMachine.h"
+
+namespace {
+
+using namespace archive_test;
+using vel::test::TempMachine;
+
+struct Decoded {
+    int result = -99;
+    std::string output;
+    long inputPosition = -1;  // where the package stream stood afterwards
+};
+
+// Decodes `storedSize` bytes at offset `prefix.size()` of a file holding prefix + stream + suffix.
+Decoded DecodeFile(const TempMachine& machine, const std::string& stream, uint32_t storedSize,
+                   const std::string& prefix = "", const std::string& suffix = "")
+{
+    machine.WriteHostFile("in.bin", prefix + stream + suffix);
+    Decoded d;
+    crt::FILE* in = crt::fopen("C:\\in.bin", "rb");
+    crt::FILE* out = crt::fopen("C:\\out.bin", "wb");
+    if (in == nullptr || out == nullptr)
+        return d;
+    crt::fseek(in, static_cast<long>(prefix.size()), crt::SEEK_SET_);
+    d.result = LzhufDecode(in, out, storedSize);
+    d.inputPosition = crt::ftell(in);
+    crt::fclose(in);
+    crt::fclose(out);
+    d.output = machine.ReadHostFile("out.bin");
+    return d;
+}
+
+Decoded Decode(const TempMachine& machine, const std::string& stream)
+{
+    return DecodeFile(machine, stream, static_cast<uint32_t>(stream.size()));
+}
+
+struct Sample {
+    const char* label;
+    std::string data;
+};
+
+// Guards exactness of the whole codec on the contents that packages carry: sizes around the
+// 65535-byte output block (a block boundary must neither lose nor repeat a byte), leading spaces
+// (the initial window), runs (overlapping matches), random bytes (incompressible, many tree
+// exchanges) and more than 1 MiB (several tree rebuilds at frequency 0x8000).
+TEST(LzhufDecode, RoundTripsVariedContents)
+{
+    TempMachine machine;
+    const std::vector<Sample> samples = {
+        {"one byte", "x"},
+        {"two bytes", "ab"},
+        {"65535 bytes", SampleText(65535, 2)},
+        {"65536 bytes", SampleText(65536, 3)},
+        {"65536 random", RandomBytes(65536, 4)},
+        {"leading spaces", std::string(5000, ' ') + "after the spaces" + std::string(70, ' ')},
+        {"longer than the window", SampleText(20000, 5)},
+        {"binary", [] {
+             std::string s;
+             for (int i = 0; i < 30000; ++i)
+                 s += static_cast<char>((i * i) >> 3 ^ (i % 251 == 0 ? 0xFF : 0));
+             return s;
+         }()},
+        {"random", RandomBytes(200000, 6)},
+        {"run of one byte", std::string(300000, '\0')},
+        {"period 3", [] {
+             std::string s;
+             for (int i = 0; i < 10000; ++i)
+                 s += "abc";
+             return s;
+         }()},
+        {"over 1 MiB", SampleText(1300000, 7) + RandomBytes(100000, 8)},
+    };
+    for (const Sample& s : samples) {
+        const Decoded d = Decode(machine, Compress(s.data));
+        EXPECT_EQ(d.result, 0) << s.label;
+        EXPECT_TRUE(d.output == s.data) << s.label << ": " << d.output.size() << " bytes instead of " << s.data.size();
+    }
+}
+
+// Guards that the module state of one decode does not leak into the next one.
+TEST(LzhufDecode, TwoMembersInARowDecodeAsInAFreshProcess)
+{
+    TempMachine machine;
+    const std::string first = RandomBytes(70000, 9);
+    const std::string second = std::string(100, ' ') + SampleText(50000, 10);
+    EXPECT_EQ(Decode(machine, Compress(first)).output, first);
+    EXPECT_EQ(Decode(machine, Compress(second)).output, second);
+    EXPECT_EQ(Decode(machine, Compress(first)).output, first);
+}
+
+// Guards the signature check: each of the three bytes matters, the result is 1 with the record
+// (1, LZHUF, 694), and nothing is written.
+TEST(LzhufDecode, WrongSignatureByteFailsWithoutOutput)
+{
+    TempMachine machine;
+    const std::string good = Compress("payload payload payload");
+    for (int i = 0; i < 3; ++i) {
+        std::string bad = good;
+        bad[i] = static_cast<char>(bad[i] ^ 0x20);
+        const Decoded d = Decode(machine, bad);
+        EXPECT_EQ(d.result, 1) << "byte " << i;
+        EXPECT_EQ(d.output, "") << "byte " << i;
+        char file[272];
+        int32_t line = 0;
+        EXPECT_EQ(GetError(nullptr, file, &line), 1);
+        EXPECT_STREQ(file, "LZHUF");
+        EXPECT_EQ(line, 694);
+    }
+    // A member too short for the signature reads zeros: "Z" alone fails, while "ZR" reads as the
+    // signature with its NUL and an empty stream.
+    EXPECT_EQ(DecodeFile(machine, "Z", 1).result, 1);
+    EXPECT_EQ(DecodeFile(machine, "ZR", 2).result, 0);
+}
+
+// Guards that a stale failure does not survive a successful decode, and that size 0 gives an
+// empty file without consuming anything after the header.
+TEST(LzhufDecode, EmptyStreamClearsTheErrorRecord)
+{
+    TempMachine machine;
+    SetError(-24, "INSTOOL", 175);
+    const std::string header = Compress("");
+    ASSERT_EQ(header.size(), 7u);
+    const Decoded d = Decode(machine, header + "trailing bytes of the member");
+    EXPECT_EQ(d.result, 0);
+    EXPECT_EQ(d.output, "");
+    EXPECT_EQ(GetError(nullptr, nullptr, nullptr), 0);
+}
+
+// Guards the input budget: a member whose stored size is shorter than its bit stream reads the
+// missing bits as zeros (the same output as explicit zero bytes would give) and never reads the
+// next member's bytes, which follow it in the package.
+TEST(LzhufDecode, ShortMemberReadsZerosAndStopsAtItsEnd)
+{
+    TempMachine machine;
+    const std::string data = SampleText(200000, 11);
+    const std::string full = Compress(data);
+    const std::string prefix = "stub and earlier members";
+    const std::string sentinel(100000, '\xFF');  // all ones: if read, the output would differ
+    for (const size_t cut : {size_t{7}, size_t{20}, full.size() / 2, full.size() - 1}) {
+        const std::string truncated = full.substr(0, cut);
+        const Decoded withSentinel = DecodeFile(machine, truncated, static_cast<uint32_t>(cut), prefix, sentinel);
+        const Decoded withZeros = DecodeFile(machine, truncated + std::string(200000, '\0'),
+                                             static_cast<uint32_t>(cut + 200000));
+        EXPECT_EQ(withSentinel.result, 0) << cut;
+        EXPECT_LE(withSentinel.inputPosition, static_cast<long>(prefix.size() + cut)) << cut;
+        EXPECT_GE(withSentinel.output.size(), data.size()) << cut;
+        EXPECT_TRUE(withSentinel.output == withZeros.output) << cut;
+        if (cut == full.size() - 1) {
+            EXPECT_TRUE(withSentinel.output.substr(0, data.size() / 2) == data.substr(0, data.size() / 2));
+        }
+    }
+}
+
+// Guards the output bound: decoding stops at the announced size, but the match that crosses it
+// is written whole, so at most 59 bytes more appear, and they are the data's own.
+TEST(LzhufDecode, LastMatchIsWrittenWholeButNoMore)
+{
+    TempMachine machine;
+    const std::string data(1000, 'q');
+    std::string stream = Compress(data);
+    for (const uint32_t announced : {1u, 2u, 50u, 999u}) {
+        for (int i = 0; i < 4; ++i)
+            stream[3 + i] = static_cast<char>(announced >> (8 * i));
+        const Decoded d = Decode(machine, stream);
+        EXPECT_EQ(d.result, 0);
+        EXPECT_GE(d.output.size(), announced);
+        EXPECT_LT(d.output.size(), announced + 60u);
+        EXPECT_EQ(d.output, std::string(d.output.size(), 'q'));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Tests of the velpack tool as a user runs it: build, list, extract, stream encode/decode, and
+// one-line messages for bad arguments.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "ArchiveBytes.h"
+#include "tests/support/TempMachine.h"
+
+namespace {
+
+using namespace archive_test;
+using vel::test::TempMachine;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs velpack with the machine root of `machine` and captures its output.
+ToolRun Velpack(const TempMachine& machine, const std::string& args)
+{
+    const std::string errFile = machine.Root() + "/stderr.txt";
+    const std::string command = "VELMORIX_MACHINE='" + machine.Root() + "' " VEL_BIN_DIR "/velpack " + args +
+                                " 2>'" + errFile + "'";
+    ToolRun r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return r;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.out.append(buffer, n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::FILE* err = std::fopen(errFile.c_str(), "rb");
+    if (err != nullptr) {
+        while ((n = std::fread(buffer, 1, sizeof buffer, err)) > 0)
+            r.err.append(buffer, n);
+        std::fclose(err);
+    }
+    return r;
+}
+
+class VelpackTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        machine_.MakeDir("src");
+        machine_.WriteHostFile("src/Copy.scr", "1payload.dll\n");
+        machine_.WriteHostFile("src/payload.dll", RandomBytes(50000, 31));
+        machine_.WriteHostFile("src/Welcome.ger", SampleText(10000, 32));
+        machine_.WriteHostFile("stub.exe", "MZ pretend setup program");
+        chmod(machine_.Host("stub.exe").c_str(), 0755);
+        machine_.WriteHostFile("other.txt", "replacement for the payload");
+    }
+    std::string H(const std::string& relative) const { return "'" + machine_.Host(relative) + "'"; }
+
+    TempMachine machine_;
+};
+
+// Guards the package builder end to end: sorted members, the override by --member (matched without
+// case, as the setup program looks names up), an executable result, and extraction through the
+// program's own code giving back every file.
+TEST_F(VelpackTool, BuildListExtract)
+{
+    const ToolRun build = Velpack(machine_, "build --stub " + H("stub.exe") + " --out " + H("pkg.exe") + " " + H("src") +
+                                            " --member PAYLOAD.DLL=" + machine_.Host("other.txt") +
+                                            " --member Extra.bin=" + machine_.Host("stub.exe"));
+    ASSERT_EQ(build.status, 0) << build.err;
+    struct stat st;
+    ASSERT_EQ(stat(machine_.Host("pkg.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(machine_.ReadHostFile("pkg.exe").rfind("MZ pretend setup program", 0), 0u);
+
+    const ToolRun list = Velpack(machine_, "list " + H("pkg.exe"));
+    ASSERT_EQ(list.status, 0) << list.err;
+    std::vector<std::string> names;
+    for (size_t at = 0; at < list.out.size();) {
+        const size_t end = list.out.find('\n', at);
+        names.push_back(list.out.substr(at, list.out.find('\t', at) - at));
+        at = end + 1;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Copy.scr", "Extra.bin", "PAYLOAD.DLL", "Welcome.ger"}));
+
+    const struct {
+        const char* member;
+        const char* source;
+    } expected[] = {{"copy.scr", "src/Copy.scr"}, {"payload.dll", "other.txt"}, {"Welcome.ger", "src/Welcome.ger"}};
+    for (const auto& e : expected) {
+        const ToolRun x = Velpack(machine_, "extract " + H("pkg.exe") + " " + e.member + " " + H(std::string("out/x/") + e.member));
+        EXPECT_EQ(x.status, 0) << x.err;
+        EXPECT_TRUE(machine_.ReadHostFile(std::string("out/x/") + e.member) == machine_.ReadHostFile(e.source)) << e.member;
+    }
+}
+
+// Guards the stream commands: encode then decode gives the bytes back; a foreign file does not decode.
+TEST_F(VelpackTool, EncodeDecodeRoundTrip)
+{
+    EXPECT_EQ(Velpack(machine_, "encode " + H("src/Welcome.ger") + " " + H("w.lzh")).status, 0);
+    EXPECT_EQ(machine_.ReadHostFile("w.lzh").substr(0, 3), std::string("ZR\0", 3));
+    EXPECT_EQ(Velpack(machine_, "decode " + H("w.lzh") + " " + H("w.txt")).status, 0);
+    EXPECT_TRUE(machine_.ReadHostFile("w.txt") == machine_.ReadHostFile("src/Welcome.ger"));
+    const ToolRun bad = Velpack(machine_, "decode " + H("src/Copy.scr") + " " + H("c.out"));
+    EXPECT_NE(bad.status, 0);
+    EXPECT_NE(bad.err.find("Copy.scr"), std::string::npos) << bad.err;
+}
+
+// Guards the messages: every bad argument or file ends with a non-zero status and a message that
+// names it; a failed build leaves neither a package nor a temporary file.
+TEST_F(VelpackTool, BadArgumentsNameTheCulprit)
+{
+    const struct {
+        std::string args;
+        std::string named;
+    } cases[] = {
+        {"", "missing command"},
+        {"frobnicate", "frobnicate"},
+        {"list", "list"},
+        {"list " + H("nothing.exe"), "nothing.exe"},
+        {"list " + H("stub.exe"), "stub.exe"},
+        {"extract " + H("nothing.exe") + " a b", "nothing.exe"},
+        {"encode " + H("no-input") + " " + H("o"), "no-input"},
+        {"build --out " + H("p.exe") + " " + H("src"), "--stub"},
+        {"build --stub " + H("stub.exe") + " " + H("src"), "--out"},
+        {"build --stub " + H("missing-stub") + " --out " + H("p.exe") + " " + H("src"), "missing-stub"},
+        {"build --stub " + H("stub.exe") + " --out " + H("p.exe") + " " + H("no-dir"), "no-dir"},
+        {"build --stub " + H("stub.exe") + " --out " + H("p.exe") + " " + H("src") + " --member novalue", "novalue"},
+        {"build --stub " + H("stub.exe") + " --out " + H("p.exe") + " " + H("src") + " --member a=" +
+             machine_.Host("gone.bin"),
+         "gone.bin"},
+        {"build --stub " + H("stub.exe") + " --bogus " + H("src"), "--bogus"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = Velpack(machine_, c.args);
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << " -> " << r.err;
+        EXPECT_EQ(r.err.rfind("velpack: ", 0), 0u) << r.err;
+    }
+    const ToolRun missing = Velpack(machine_, "extract " + H("stub.exe") + " a " + H("x"));
+    EXPECT_NE(missing.status, 0);
+
+    machine_.WriteHostFile("built.exe", "");
+    ASSERT_EQ(Velpack(machine_, "build --stub " + H("stub.exe") + " --out " + H("built.exe") + " " + H("src")).status, 0);
+    EXPECT_NE(Velpack(machine_, "extract " + H("built.exe") + " NoSuchMember " + H("y")).err.find("NoSuchMember"),
+              std::string::npos);
+    EXPECT_FALSE(machine_.HostExists("p.exe"));
+    for (const auto& entry : std::filesystem::directory_iterator(machine_.DriveC()))
+        EXPECT_EQ(entry.path().filename().string().find("p.exe."), std::string::npos) << entry.path();
+}
+
+}  // namespace

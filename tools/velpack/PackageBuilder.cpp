@@ -1,0 +1,243 @@
+// Builds a setup package: the setup executable followed by an archive of LZHUF-compressed members.
+#include "PackageBuilder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "LzhufEncoder.h"
+#include "platform/win/Machine.h"
+
+namespace {
+
+constexpr char kMemberMarker[12] = "AHRIGSEYO)=";
+constexpr uint64_t kMaxOffset = 0xFFFFFFFFu;
+// Seconds from 1601-01-01 to 1970-01-01, for FILETIME.
+constexpr uint64_t kEpochDifference = 11644473600ull;
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// One member's header and compressed bytes, made by a worker thread.
+struct EncodedMember {
+    std::vector<uint8_t> bytes;
+    std::string error;
+};
+
+bool EncodeMember(const std::string& name, const std::string& hostFile, EncodedMember& result)
+{
+    struct stat st;
+    if (stat(hostFile.c_str(), &st) != 0) {
+        result.error = "cannot read '" + hostFile + "': " + std::strerror(errno);
+        return false;
+    }
+    std::vector<uint8_t> data;
+    if (!ReadHostFile(hostFile, data, result.error))
+        return false;
+    if (data.size() > LzhufEncoder::kMaxInput) {
+        result.error = "'" + hostFile + "' is larger than 4 GiB";
+        return false;
+    }
+    const uint64_t time = (static_cast<uint64_t>(st.st_mtim.tv_sec) + kEpochDifference) * 10000000ull +
+                          static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
+    std::vector<uint8_t>& out = result.bytes;
+    out.insert(out.end(), kMemberMarker, kMemberMarker + sizeof kMemberMarker);
+    Put32(out, static_cast<uint32_t>(name.size() + 1));
+    out.insert(out.end(), name.begin(), name.end());
+    out.push_back(0);
+    Put32(out, static_cast<uint32_t>(time));
+    Put32(out, static_cast<uint32_t>(time >> 32));
+    const size_t sizeField = out.size();
+    Put32(out, 0);
+    const size_t dataStart = out.size();
+    LzhufEncoder encoder;
+    encoder.Encode(data.data(), data.size(), out);
+    const uint64_t stored = out.size() - dataStart;
+    if (stored > kMaxOffset) {
+        result.error = "compressed '" + hostFile + "' is larger than 4 GiB";
+        return false;
+    }
+    for (int i = 0; i < 4; ++i)
+        out[sizeField + i] = static_cast<uint8_t>(stored >> (8 * i));
+    return true;
+}
+
+}  // namespace
+
+bool PackageBuilder::AddDirectory(const std::string& hostDirectory, std::string& error)
+{
+    std::error_code ec;
+    std::filesystem::directory_iterator it(hostDirectory, ec);
+    if (ec) {
+        error = "cannot read directory '" + hostDirectory + "': " + ec.message();
+        return false;
+    }
+    std::vector<Member> found;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            error = "cannot read directory '" + hostDirectory + "': " + ec.message();
+            return false;
+        }
+        if (!it->is_regular_file(ec))
+            continue;
+        found.push_back({win::AnsiFromUtf8(it->path().filename().string()), it->path().string()});
+    }
+    std::sort(found.begin(), found.end(), [](const Member& a, const Member& b) { return a.name < b.name; });
+    for (size_t i = 1; i < found.size(); ++i) {
+        if (EqualNoCase(found[i - 1].name, found[i].name)) {
+            error = "'" + found[i - 1].hostFile + "' and '" + found[i].hostFile +
+                    "' differ only in letter case; the setup program could find only one of them";
+            return false;
+        }
+    }
+    for (const Member& m : found) {
+        if (!AddMember(m.name, m.hostFile, error))
+            return false;
+    }
+    return true;
+}
+
+bool PackageBuilder::AddMember(const std::string& name, const std::string& hostFile, std::string& error)
+{
+    if (name.empty() || name.find('\\') != std::string::npos || name.find('/') != std::string::npos) {
+        error = "member name '" + win::Utf8FromAnsi(name) + "' must be a plain file name";
+        return false;
+    }
+    for (Member& m : members_) {
+        if (EqualNoCase(m.name, name)) {
+            m = {name, hostFile};
+            return true;
+        }
+    }
+    members_.push_back({name, hostFile});
+    return true;
+}
+
+bool PackageBuilder::Write(const std::string& hostStub, const std::string& hostOutput, std::string& error)
+{
+    if (members_.size() > kMaxMembers) {
+        error = "too many members (" + std::to_string(members_.size()) + "); an archive holds at most 65535";
+        return false;
+    }
+    std::sort(members_.begin(), members_.end(), [](const Member& a, const Member& b) { return a.name < b.name; });
+
+    struct stat stubStat;
+    if (stat(hostStub.c_str(), &stubStat) != 0) {
+        error = "cannot read stub '" + hostStub + "': " + std::strerror(errno);
+        return false;
+    }
+    std::vector<uint8_t> stub;
+    if (!ReadHostFile(hostStub, stub, error))
+        return false;
+    if (stub.empty()) {
+        error = "stub '" + hostStub + "' is empty";
+        return false;
+    }
+    if (stub.size() > kMaxOffset) {
+        error = "stub '" + hostStub + "' is larger than 4 GiB";
+        return false;
+    }
+
+    // Encode the members on a few threads; each result keeps its place.
+    std::vector<EncodedMember> encoded(members_.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&]() {
+        for (size_t i = next++; i < members_.size() && !failed; i = next++) {
+            if (!EncodeMember(members_[i].name, members_[i].hostFile, encoded[i]))
+                failed = true;
+        }
+    };
+    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads && t < members_.size(); ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    for (const EncodedMember& m : encoded) {
+        if (!m.error.empty()) {
+            error = m.error;
+            return false;
+        }
+    }
+    uint64_t end = stub.size();
+    for (const EncodedMember& m : encoded)
+        end += m.bytes.size();
+    if (end > kMaxOffset) {
+        error = "the package would be larger than 4 GiB; archive offsets have 32 bits";
+        return false;
+    }
+
+    std::string temporary = hostOutput + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        error = "cannot create '" + temporary + "': " + std::strerror(errno);
+        return false;
+    }
+    FILE* out = fdopen(fd, "wb");
+    bool ok = out != nullptr && std::fwrite(stub.data(), 1, stub.size(), out) == stub.size();
+    for (size_t i = 0; ok && i < encoded.size(); ++i)
+        ok = std::fwrite(encoded[i].bytes.data(), 1, encoded[i].bytes.size(), out) == encoded[i].bytes.size();
+    std::vector<uint8_t> trailer;
+    Put32(trailer, static_cast<uint32_t>(stub.size()));
+    trailer.push_back(static_cast<uint8_t>(members_.size()));
+    trailer.push_back(static_cast<uint8_t>(members_.size() >> 8));
+    ok = ok && std::fwrite(trailer.data(), 1, trailer.size(), out) == trailer.size();
+    ok = ok && std::fflush(out) == 0 && fchmod(fd, stubStat.st_mode & 07777) == 0;
+    const int savedErrno = errno;
+    if (out != nullptr)
+        ok = (std::fclose(out) == 0) && ok;
+    else
+        close(fd);
+    if (!ok || std::rename(temporary.c_str(), hostOutput.c_str()) != 0) {
+        error = "cannot write '" + hostOutput + "': " + std::strerror(ok ? errno : savedErrno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
