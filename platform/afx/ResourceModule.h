@@ -10,7 +10,7 @@
 
 // One control of a dialog template, as the binary DIALOG/DIALOGEX form holds it.
 struct DialogItemTemplate {
-    DWORD id = 0;
+    DWORD id = 0;             // as stored: a control without id has 0xFFFF (DIALOG) or 0xFFFFFFFF (DIALOGEX)
     DWORD style = 0;
     DWORD exStyle = 0;
     short x = 0, y = 0, cx = 0, cy = 0;  // dialog units

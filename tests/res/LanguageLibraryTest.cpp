@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/afx/AfxResource.h"
@@ -176,4 +178,29 @@ TEST_F(LanguageLibrary, DamagedModulesFailAndOwnResourcesStay)
     }
     EXPECT_EQ(LoadLibrary("C:\\missing.lng"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+// Guards against a data race on the resource module in force: the copy worker
+// loads its status text while the user-interface thread switches languages.
+TEST_F(LanguageLibrary, ThreadedStringLoadsWhileTheHandleSwitches)
+{
+    HMODULE library = LoadLibrary(Place("english.lng", m_english).c_str());
+    ASSERT_TRUE(library);
+    HINSTANCE own = AfxGetInstanceHandle();
+    std::atomic<bool> done{false};
+    std::atomic<int> unexpected{0};
+    std::thread worker([&] {
+        while (!done.load()) {
+            CString text;
+            if (!AfxLoadString(IDS_COPYING_FILE, text) || (text != "Kopiere Datei..." && text != "Copying file..."))
+                unexpected.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+        AfxSetResourceHandle(i % 2 ? own : library);
+    done.store(true);
+    worker.join();
+    EXPECT_EQ(unexpected.load(), 0);
+    AfxSetResourceHandle(own);
+    EXPECT_TRUE(FreeLibrary(library));
 }
