@@ -1,6 +1,8 @@
 // CString, CStringArray: the text operations the program uses.
 #include "platform/afx/CString.h"
 
+#include "platform/afx/AfxResource.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -213,4 +215,9 @@ void CStringArray::InsertAt(int index, const CString& item)
 {
     index = std::clamp(index, 0, GetSize());
     m_items.insert(m_items.begin() + index, item);
+}
+
+int CString::LoadString(unsigned int id)
+{
+    return AfxLoadString(id, *this) ? 1 : 0;
 }

@@ -65,6 +65,9 @@ public:
     int Insert(int index, const char* text);
     int Delete(int index, int count = 1);
 
+    // The string-table text `id` of the resource module in force; FALSE (and empty) when it has none.
+    int LoadString(unsigned int id);
+
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void FormatV(const char* format, va_list args);
 

@@ -1,0 +1,20 @@
+// The class library in one include: application, windows, dialogs, controls, data exchange, drawing, threads, time, files.
+#pragma once
+
+#include "platform/afx/AfxResource.h"
+#include "platform/afx/CButton.h"
+#include "platform/afx/CClientDC.h"
+#include "platform/afx/CDC.h"
+#include "platform/afx/CDataExchange.h"
+#include "platform/afx/CDialog.h"
+#include "platform/afx/CEdit.h"
+#include "platform/afx/CListBox.h"
+#include "platform/afx/CPaintDC.h"
+#include "platform/afx/CProgressCtrl.h"
+#include "platform/afx/CRect.h"
+#include "platform/afx/CStatic.h"
+#include "platform/afx/CString.h"
+#include "platform/afx/CWinApp.h"
+#include "platform/afx/CWinThread.h"
+#include "platform/afx/CWnd.h"
+#include "platform/afx/WinUser.h"

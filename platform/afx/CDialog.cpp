@@ -1,0 +1,318 @@
+// CDialog: creation from a template, the modal loop, EndDialog and the default OK/Cancel handling.
+#include "platform/afx/CDialog.h"
+
+#include <cassert>
+
+#include "platform/afx/AfxResource.h"
+#include "platform/afx/AfxVerify.h"
+#include "platform/afx/CFont.h"
+#include "platform/afx/CWinApp.h"
+#include "platform/afx/UiThread.h"
+
+namespace {
+
+WindowKind KindOfClass(const std::string& name)
+{
+    CString n(name);
+    if (n.CompareNoCase("BUTTON") == 0)
+        return WindowKind::Button;
+    if (n.CompareNoCase("EDIT") == 0)
+        return WindowKind::Edit;
+    if (n.CompareNoCase("STATIC") == 0)
+        return WindowKind::Static;
+    if (n.CompareNoCase("LISTBOX") == 0)
+        return WindowKind::ListBox;
+    if (n.CompareNoCase("COMBOBOX") == 0)
+        return WindowKind::ComboBox;
+    if (n.CompareNoCase("msctls_progress32") == 0)
+        return WindowKind::Progress;
+    return WindowKind::Other;
+}
+
+}  // namespace
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_pParentWnd(parent), m_templateId(templateId)
+{
+}
+
+CDialog::CDialog(const DialogTemplate& dialogTemplate, UINT templateId, CWnd* parent)
+    : m_pParentWnd(parent), m_templateId(templateId), m_template(std::make_unique<DialogTemplate>(dialogTemplate))
+{
+}
+
+CDialog::~CDialog()
+{
+    AFX_VERIFY(!m_running.load(), "a dialog object is destroyed while its DoModal runs");
+}
+
+bool CDialog::ResolveTemplate(DialogTemplate& out) const
+{
+    if (m_template) {
+        out = *m_template;
+        return true;
+    }
+    const CResourceModule* module = AfxResourceModule(AfxGetResourceHandle());
+    return module && module->FindDialog(static_cast<int>(m_templateId), out);
+}
+
+bool CDialog::Create()
+{
+    DialogTemplate t;
+    if (!ResolveTemplate(t))
+        return false;
+    UiThread& ui = UiThread::Get();
+    UiBackend* backend = CurrentUiBackend();
+    AFX_VERIFY(backend, "a dialog runs without a user-interface backend");
+
+    WindowRecord& dialog = ui.CreateWindowRecord();
+    dialog.kind = WindowKind::Dialog;
+    dialog.className = t.windowClass;
+    dialog.templateId = static_cast<int>(m_templateId);
+    dialog.style = t.style;
+    dialog.exStyle = t.exStyle;
+    dialog.text = t.title;
+    dialog.wnd = this;
+    m_hWnd = dialog.handle;
+
+    CWnd* owner = m_pParentWnd;
+    if (!owner) {
+        CWnd* main = AfxGetMainWnd();
+        if (main != this)
+            owner = main;
+    }
+    dialog.parent = owner ? LookupWindow(owner->m_hWnd) : nullptr;
+
+    // Dialog units become pixels with the metrics of the dialog's font.
+    FontSpec font{"MS Sans Serif", MulDiv(8 * 10, 96, 720), FW_NORMAL, false};
+    if (t.style & DS_SETFONT) {
+        font.face = t.faceName;
+        font.height = MulDiv(t.pointSize * 10, 96, 720);
+        font.weight = t.weight;
+        font.italic = t.italic;
+    }
+    dialog.ownFont = std::make_shared<CFont>();
+    dialog.ownFont->CreateFont(font.height, font.face.c_str(), font.weight, font.italic);
+    dialog.font = *dialog.ownFont;
+    const SIZE base = backend->TextExtent(font, "x");
+    const int baseX = static_cast<int>(base.cx);
+    const int baseY = static_cast<int>(base.cy);
+    auto px = [&](int du) { return MulDiv(du, baseX, 4); };
+    auto py = [&](int du) { return MulDiv(du, baseY, 8); };
+
+    RECT over{0, 0, backend->ScreenSize().cx, backend->ScreenSize().cy};
+    if (dialog.parent)
+        over = dialog.parent->rect;
+    const int width = px(t.cx);
+    const int height = py(t.cy);
+    int left = over.left + px(t.x);
+    int top = over.top + py(t.y);
+    if (t.style & DS_CENTER) {
+        left = over.left + ((over.right - over.left) - width) / 2;
+        top = over.top + ((over.bottom - over.top) - height) / 2;
+    }
+    dialog.rect = RECT{left, top, left + width, top + height};
+    dialog.enabled = !(t.style & WS_DISABLED);
+
+    for (const DialogItemTemplate& item : t.items) {
+        WindowRecord& control = ui.CreateWindowRecord();
+        control.kind = KindOfClass(item.windowClass);
+        control.className = item.windowClass;
+        control.controlId = static_cast<int>(static_cast<WORD>(item.id));
+        control.style = item.style;
+        control.exStyle = item.exStyle;
+        control.text = item.text;
+        control.rect = RECT{px(item.x), py(item.y), px(item.x + item.cx), py(item.y + item.cy)};
+        control.parent = &dialog;
+        control.enabled = !(item.style & WS_DISABLED);
+        control.visible = (item.style & WS_VISIBLE) != 0;
+        control.font = dialog.font;
+        if (control.kind == WindowKind::Static) {
+            const DWORD type = item.style & SS_TYPEMASK;
+            if (type == SS_BITMAP || type == SS_ICON)
+                control.imageId = item.textOrdinal;
+        }
+        dialog.children.push_back(&control);
+    }
+    backend->DialogCreated(dialog);
+    return true;
+}
+
+void CDialog::RunInit()
+{
+    UiThread& ui = UiThread::Get();
+    ui.PushModal(this);
+    const HWND self = m_hWnd;
+    // The owner cannot be used while its modal dialog runs.
+    m_disabledOwner = nullptr;
+    if (WindowRecord* record = LookupWindow(self); record && record->parent && record->parent->enabled) {
+        record->parent->enabled = false;
+        m_disabledOwner = record->parent->handle;
+    }
+    const LRESULT focusDefault = SendMessage(WM_INITDIALOG, 0, 0);
+    WindowRecord* dialog = LookupWindow(self);
+    if (!dialog)
+        return;
+    if (focusDefault) {
+        // The first enabled, visible control with a tab stop gets the focus.
+        for (WindowRecord* child : dialog->children) {
+            if (child->enabled && child->visible && (child->style & WS_TABSTOP)) {
+                ui.SetFocusWindow(child->handle);
+                break;
+            }
+        }
+    }
+    bool ended = false;
+    ui.Signal([&] {
+        if (m_endRequested) {
+            m_endRequested = false;
+            m_ended = true;
+            m_result = m_requestedResult;
+        }
+        ended = m_ended;
+    });
+    if (ended)
+        return;
+    dialog->visible = true;
+    dialog->shown = true;
+    dialog->needsPaint = true;
+    dialog->needsErase = true;
+    for (WindowRecord* child : dialog->children) {
+        if (child->wnd) {
+            child->needsPaint = true;
+            child->needsErase = true;
+        }
+    }
+    CurrentUiBackend()->DialogShown(*dialog);
+}
+
+void CDialog::Finish()
+{
+    UiThread& ui = UiThread::Get();
+    ui.RemoveModal(this);
+    if (WindowRecord* dialog = LookupWindow(m_hWnd))
+        CurrentUiBackend()->DialogEnded(*dialog, m_result);
+    DestroyWindow();
+    if (WindowRecord* owner = LookupWindow(m_disabledOwner))
+        owner->enabled = true;
+    m_disabledOwner = nullptr;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    AFX_VERIFY(!m_running.load(), "DoModal of a dialog whose DoModal already runs");
+    UiThread& ui = UiThread::Get();
+    m_running.store(true);
+    ui.Signal([&] {
+        ++m_runs;
+        m_ended = false;
+        m_result = -1;
+    });
+    if (!ui.IsUiThread()) {
+        // Shown by the user-interface thread; this thread waits for the end.
+        m_byWorker = true;
+        bool created = false;
+        ui.Invoke([&] {
+            created = Create();
+            if (created)
+                RunInit();
+        });
+        if (created) {
+            ui.WaitBlocked([&] { return m_ended; });
+            ui.Invoke([&] { Finish(); });
+        }
+        m_byWorker = false;
+        m_running.store(false);
+        return created ? m_result : -1;
+    }
+    if (!Create()) {
+        m_running.store(false);
+        return -1;
+    }
+    RunInit();
+    for (;;) {
+        bool ended = false;
+        ui.Signal([&] { ended = m_ended; });
+        if (ended)
+            break;
+        ui.PumpOnce(IdleKind::ModalLoop);
+    }
+    Finish();
+    m_running.store(false);
+    return m_result;
+}
+
+void CDialog::EndDialog(int result)
+{
+    RunOnUiThread([&] {
+        UiThread& ui = UiThread::Get();
+        ui.Signal([&] {
+            const bool running = m_running.load();
+            if (running && m_hWnd) {
+                m_result = result;
+                m_ended = true;
+            } else if ((running && !m_hWnd) || m_runs == 0) {
+                // Not open yet: the coming DoModal ends right after OnInitDialog.
+                m_endRequested = true;
+                m_requestedResult = result;
+            }
+        });
+    });
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (CWnd::OnCommand(wParam, lParam))
+        return TRUE;
+    if (HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
+    switch (LOWORD(wParam)) {
+    case IDOK:
+        OnOK();
+        return TRUE;
+    case IDCANCEL:
+        OnCancel();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG)
+        return OnInitDialog();
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CDialog::GotoDlgCtrl(CWnd* control)
+{
+    if (control)
+        control->SetFocus();
+}
+
+DWORD CDialog::GetDefID() const
+{
+    return RunOnUiThread([&]() -> DWORD {
+        WindowRecord* dialog = LookupWindow(m_hWnd);
+        WindowRecord* button = dialog ? dialog->DefaultButton() : nullptr;
+        return button ? static_cast<DWORD>(button->controlId) : static_cast<DWORD>(IDOK);
+    });
+}

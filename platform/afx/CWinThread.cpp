@@ -1,0 +1,169 @@
+// CWinThread and AfxBeginThread: worker threads the user-interface thread can wait for.
+#include "platform/afx/CWinThread.h"
+
+#include <cassert>
+#include <system_error>
+
+#include "platform/afx/UiThread.h"
+
+struct CWinThread::State {
+    bool finished = false;  // guarded by the UiThread lock
+    DWORD exitCode = STILL_ACTIVE;
+    CWinThread* owner = nullptr;
+};
+
+struct AfxThreadHandle {
+    CWinThread* thread;
+};
+
+namespace {
+
+std::atomic<DWORD> g_nextThreadId{1000};
+
+}  // namespace
+
+CWinThread::CWinThread(AFX_THREADPROC proc, LPVOID param)
+    : m_proc(proc), m_param(param), m_state(std::make_shared<State>())
+{
+    m_state->owner = this;
+    m_hThread = reinterpret_cast<HTHREAD>(new AfxThreadHandle{this});
+}
+
+CWinThread::~CWinThread()
+{
+    std::shared_ptr<State> state = m_state;
+    UiThread::Get().Signal([&] { state->owner = nullptr; });
+    if (m_thread.joinable()) {
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach();
+        else {
+            Wait(INFINITE);
+            m_thread.join();
+        }
+    }
+    delete reinterpret_cast<AfxThreadHandle*>(m_hThread);
+}
+
+BOOL CWinThread::CreateThread(DWORD flags, UINT /*stackSize*/, void* /*security*/)
+{
+    if (m_thread.joinable() || m_suspended)
+        return FALSE;
+    m_nThreadID = g_nextThreadId.fetch_add(1);
+    if (flags & CREATE_SUSPENDED) {
+        m_suspended = true;
+        return TRUE;
+    }
+    Start();
+    return m_thread.joinable() ? TRUE : FALSE;
+}
+
+DWORD CWinThread::ResumeThread()
+{
+    if (!m_suspended)
+        return 0;
+    m_suspended = false;
+    Start();
+    return 1;
+}
+
+BOOL CWinThread::SetThreadPriority(int /*priority*/)
+{
+    return TRUE;
+}
+
+void CWinThread::Start()
+{
+    UiThread& ui = UiThread::Get();
+    ui.WorkerStarted();
+    std::shared_ptr<State> state = m_state;
+    AFX_THREADPROC proc = m_proc;
+    LPVOID param = m_param;
+    try {
+        m_thread = std::thread([state, proc, param] {
+            const UINT code = proc(param);
+            UiThread& ui = UiThread::Get();
+            ui.WorkerEnded([&] {
+                state->finished = true;
+                state->exitCode = code;
+            });
+            if (ui.HasUiThread()) {
+                // The user-interface thread decides, so that clearing m_bAutoDelete right after
+                // AfxBeginThread never races with the end of a short thread.
+                ui.PostTask([state] {
+                    CWinThread* owner = nullptr;
+                    UiThread::Get().Signal([&] { owner = state->owner; });
+                    if (owner && owner->m_bAutoDelete)
+                        delete owner;
+                });
+            }
+        });
+    } catch (const std::system_error&) {
+        ui.WorkerEnded([&] { state->finished = true; state->exitCode = 0; });
+    }
+}
+
+DWORD CWinThread::Wait(DWORD ms)
+{
+    UiThread& ui = UiThread::Get();
+    std::shared_ptr<State> state = m_state;
+    if (!m_thread.joinable() && !m_suspended) {
+        bool finished = false;
+        ui.Signal([&] { finished = state->finished; });
+        if (!finished)
+            return WAIT_FAILED;  // never started
+    }
+    if (ui.IsUiThread())
+        return ui.WaitServing([&] { return state->finished; }, ms) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    if (ms == INFINITE) {
+        ui.WaitBlocked([&] { return state->finished; });
+        return WAIT_OBJECT_0;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        bool finished = false;
+        ui.Signal([&] { finished = state->finished; });
+        if (finished)
+            return WAIT_OBJECT_0;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return WAIT_TIMEOUT;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+BOOL CWinThread::GetExitCode(DWORD* code) const
+{
+    if (!code)
+        return FALSE;
+    std::shared_ptr<State> state = m_state;
+    UiThread::Get().Signal([&] { *code = state->finished ? state->exitCode : STILL_ACTIVE; });
+    return TRUE;
+}
+
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT stackSize, DWORD flags,
+                           void* security)
+{
+    if (!proc)
+        return nullptr;
+    auto* thread = new CWinThread(proc, param);
+    thread->SetThreadPriority(priority);
+    if (!thread->CreateThread(flags, stackSize, security)) {
+        delete thread;
+        return nullptr;
+    }
+    return thread;
+}
+
+DWORD WaitForSingleObject(HTHREAD thread, DWORD ms)
+{
+    return thread ? thread->thread->Wait(ms) : WAIT_FAILED;
+}
+
+BOOL GetExitCodeThread(HTHREAD thread, DWORD* code)
+{
+    return thread ? thread->thread->GetExitCode(code) : FALSE;
+}
+
+BOOL CloseHandle(HTHREAD thread)
+{
+    return thread ? TRUE : FALSE;
+}

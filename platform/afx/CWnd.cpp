@@ -1,0 +1,661 @@
+// CWnd: window operations (carried to the user-interface thread when called elsewhere) and message routing.
+#include "platform/afx/CWnd.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "platform/afx/CButton.h"
+#include "platform/afx/CClientDC.h"
+#include "platform/afx/CDataExchange.h"
+#include "platform/afx/CEdit.h"
+#include "platform/afx/CFont.h"
+#include "platform/afx/CListBox.h"
+#include "platform/afx/CPaintDC.h"
+#include "platform/afx/CProgressCtrl.h"
+#include "platform/afx/CStatic.h"
+#include "platform/afx/CWinApp.h"
+#include "platform/afx/UiThread.h"
+
+namespace {
+
+SIZE Screen()
+{
+    UiBackend* backend = CurrentUiBackend();
+    return backend ? backend->ScreenSize() : SIZE{1024, 768};
+}
+
+std::unique_ptr<CWnd> MakeWrapper(WindowKind kind)
+{
+    switch (kind) {
+    case WindowKind::Button: return std::make_unique<CButton>();
+    case WindowKind::Edit: return std::make_unique<CEdit>();
+    case WindowKind::Static: return std::make_unique<CStatic>();
+    case WindowKind::ListBox: return std::make_unique<CListBox>();
+    case WindowKind::Progress: return std::make_unique<CProgressCtrl>();
+    case WindowKind::Dialog:
+    case WindowKind::ComboBox:
+    case WindowKind::Other: return std::make_unique<CWnd>();
+    }
+    return std::make_unique<CWnd>();
+}
+
+}  // namespace
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd()
+{
+    if (!m_hWnd)
+        return;
+    RunOnUiThread([&] {
+        if (WindowRecord* record = LookupWindow(m_hWnd)) {
+            if (record->wnd == this)
+                record->wnd = nullptr;
+        }
+    });
+}
+
+CWnd* CWnd::FromHandle(HWND window)
+{
+    return RunOnUiThread([&]() -> CWnd* {
+        WindowRecord* record = LookupWindow(window);
+        if (!record)
+            return nullptr;
+        if (record->wnd)
+            return record->wnd;
+        if (!record->wrapper) {
+            record->wrapper = MakeWrapper(record->kind);
+            record->wrapper->m_hWnd = window;
+        }
+        return record->wrapper.get();
+    });
+}
+
+BOOL CWnd::SubclassWindow(HWND window)
+{
+    return RunOnUiThread([&]() -> BOOL {
+        WindowRecord* record = LookupWindow(window);
+        if (!record || (record->wnd && record->wnd != this))
+            return FALSE;
+        record->wnd = this;
+        m_hWnd = window;
+        return TRUE;
+    });
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
+{
+    if (!parent)
+        return FALSE;
+    CWnd* item = parent->GetDlgItem(static_cast<int>(id));
+    return item ? SubclassWindow(item->m_hWnd) : FALSE;
+}
+
+HWND CWnd::UnsubclassWindow()
+{
+    return RunOnUiThread([&]() -> HWND {
+        HWND window = m_hWnd;
+        if (WindowRecord* record = LookupWindow(window)) {
+            if (record->wnd == this)
+                record->wnd = nullptr;
+        }
+        m_hWnd = nullptr;
+        return window;
+    });
+}
+
+CWnd* CWnd::GetDlgItem(int id) const
+{
+    return RunOnUiThread([&]() -> CWnd* {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        WindowRecord* child = record ? record->FindChild(id) : nullptr;
+        return child ? FromHandle(child->handle) : nullptr;
+    });
+}
+
+int CWnd::GetDlgCtrlID() const
+{
+    return RunOnUiThread([&]() -> int {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        return record ? record->controlId : 0;
+    });
+}
+
+CWnd* CWnd::GetParent() const
+{
+    return RunOnUiThread([&]() -> CWnd* {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        return record && record->parent ? FromHandle(record->parent->handle) : nullptr;
+    });
+}
+
+void CWnd::SetDlgItemText(int id, LPCSTR text)
+{
+    if (CWnd* item = GetDlgItem(id))
+        item->SetWindowText(text);
+}
+
+int CWnd::GetDlgItemText(int id, CString& text) const
+{
+    text.Empty();
+    if (CWnd* item = GetDlgItem(id))
+        item->GetWindowText(text);
+    return text.GetLength();
+}
+
+void CWnd::SetWindowText(LPCSTR text)
+{
+    ::SendMessage(m_hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+}
+
+void CWnd::GetWindowText(CString& text) const
+{
+    text = RunOnUiThread([&]() -> std::string {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        return record ? record->text : std::string();
+    });
+}
+
+int CWnd::GetWindowText(LPSTR buffer, int size) const
+{
+    return static_cast<int>(::SendMessage(m_hWnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+}
+
+int CWnd::GetWindowTextLength() const
+{
+    return static_cast<int>(::SendMessage(m_hWnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+BOOL CWnd::EnableWindow(BOOL enable)
+{
+    return RunOnUiThread([&]() -> BOOL {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return FALSE;
+        const BOOL wasDisabled = record->enabled ? FALSE : TRUE;
+        if (record->enabled != (enable != FALSE)) {
+            record->enabled = enable != FALSE;
+            record->needsPaint = true;
+            NotifyWindowChanged(*record, WindowChange::Enabled);
+        }
+        return wasDisabled;
+    });
+}
+
+BOOL CWnd::IsWindowEnabled() const
+{
+    return RunOnUiThread([&]() -> BOOL {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        return record && record->enabled ? TRUE : FALSE;
+    });
+}
+
+BOOL CWnd::ShowWindow(int command)
+{
+    return RunOnUiThread([&]() -> BOOL {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return FALSE;
+        const BOOL wasVisible = record->visible ? TRUE : FALSE;
+        const bool visible = command != SW_HIDE;
+        if (command == SW_SHOWMAXIMIZED && !record->parent) {
+            const SIZE screen = Screen();
+            record->rect = RECT{0, 0, screen.cx, screen.cy};
+            record->maximized = true;
+            NotifyWindowChanged(*record, WindowChange::Placement);
+        } else if (command == SW_RESTORE || command == SW_SHOWNORMAL) {
+            record->maximized = false;
+        }
+        if (record->visible != visible) {
+            record->visible = visible;
+            if (visible) {
+                record->needsPaint = true;
+                record->needsErase = true;
+            }
+            NotifyWindowChanged(*record, WindowChange::Visible);
+        }
+        return wasVisible;
+    });
+}
+
+BOOL CWnd::IsWindowVisible() const
+{
+    return RunOnUiThread([&]() -> BOOL {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        return record && record->visible ? TRUE : FALSE;
+    });
+}
+
+BOOL CWnd::IsIconic() const
+{
+    return FALSE;  // windows are never minimised here
+}
+
+BOOL CWnd::IsZoomed() const
+{
+    return RunOnUiThread([&]() -> BOOL {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        return record && record->maximized ? TRUE : FALSE;
+    });
+}
+
+CWnd* CWnd::SetFocus()
+{
+    return RunOnUiThread([&]() -> CWnd* {
+        UiThread& ui = UiThread::Get();
+        const HWND previous = ui.Focus();
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return nullptr;
+        ui.SetFocusWindow(m_hWnd);
+        if (previous != m_hWnd)
+            NotifyWindowChanged(*record, WindowChange::Focus);
+        return FromHandle(previous);
+    });
+}
+
+CWnd* CWnd::GetFocus()
+{
+    return RunOnUiThread([&]() -> CWnd* { return FromHandle(UiThread::Get().Focus()); });
+}
+
+DWORD CWnd::GetStyle() const
+{
+    return RunOnUiThread([&]() -> DWORD {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return 0;
+        DWORD style = record->style & ~(WS_VISIBLE | WS_DISABLED);
+        if (record->visible)
+            style |= WS_VISIBLE;
+        if (!record->enabled)
+            style |= WS_DISABLED;
+        return style;
+    });
+}
+
+DWORD CWnd::GetExStyle() const
+{
+    return RunOnUiThread([&]() -> DWORD {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        return record ? record->exStyle : 0;
+    });
+}
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT /*flags*/)
+{
+    return RunOnUiThread([&]() -> BOOL {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return FALSE;
+        const DWORD style = (record->style & ~remove) | add;
+        if (style == record->style)
+            return FALSE;
+        record->style = style;
+        return TRUE;
+    });
+}
+
+void CWnd::GetClientRect(LPRECT rect) const
+{
+    *rect = RunOnUiThread([&]() -> RECT {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return RECT{0, 0, 0, 0};
+        return RECT{0, 0, record->rect.right - record->rect.left, record->rect.bottom - record->rect.top};
+    });
+}
+
+void CWnd::GetWindowRect(LPRECT rect) const
+{
+    *rect = RunOnUiThread([&]() -> RECT {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return RECT{0, 0, 0, 0};
+        RECT r = record->rect;
+        if (record->parent && !record->IsDialog()) {
+            r.left += record->parent->rect.left;
+            r.right += record->parent->rect.left;
+            r.top += record->parent->rect.top;
+            r.bottom += record->parent->rect.top;
+        }
+        return r;
+    });
+}
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL /*repaint*/)
+{
+    RunOnUiThread([&] {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return;
+        record->rect = RECT{x, y, x + width, y + height};
+        record->needsPaint = true;
+        NotifyWindowChanged(*record, WindowChange::Placement);
+    });
+}
+
+void CWnd::MoveWindow(LPCRECT rect, BOOL repaint)
+{
+    MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
+}
+
+void CWnd::CenterWindow(CWnd* alternateOwner)
+{
+    RunOnUiThread([&] {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return;
+        const SIZE screen = Screen();
+        RECT over{0, 0, screen.cx, screen.cy};
+        WindowRecord* owner = alternateOwner ? LookupWindow(alternateOwner->m_hWnd) : record->parent;
+        if (owner && owner != record && owner->visible)
+            over = owner->rect;
+        const int width = record->rect.right - record->rect.left;
+        const int height = record->rect.bottom - record->rect.top;
+        int left = over.left + ((over.right - over.left) - width) / 2;
+        int top = over.top + ((over.bottom - over.top) - height) / 2;
+        // Kept on the screen, as the system does.
+        left = std::max(0, std::min(left, static_cast<int>(screen.cx) - width));
+        top = std::max(0, std::min(top, static_cast<int>(screen.cy) - height));
+        record->rect = RECT{left, top, left + width, top + height};
+        NotifyWindowChanged(*record, WindowChange::Placement);
+    });
+}
+
+BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement)
+{
+    if (!placement)
+        return FALSE;
+    return RunOnUiThread([&]() -> BOOL {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return FALSE;
+        const RECT& normal = placement->rcNormalPosition;
+        if (placement->showCmd != SW_SHOWMAXIMIZED && normal.right > normal.left && normal.bottom > normal.top)
+            record->rect = normal;
+        if (placement->showCmd == SW_SHOWMAXIMIZED) {
+            const SIZE screen = Screen();
+            record->rect = RECT{0, 0, screen.cx, screen.cy};
+            record->maximized = true;
+        } else {
+            record->maximized = false;
+        }
+        record->visible = placement->showCmd != SW_HIDE;
+        record->needsPaint = record->visible;
+        record->needsErase = record->visible;
+        NotifyWindowChanged(*record, WindowChange::Placement);
+        return TRUE;
+    });
+}
+
+BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const
+{
+    if (!placement)
+        return FALSE;
+    return RunOnUiThread([&]() -> BOOL {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return FALSE;
+        *placement = WINDOWPLACEMENT{};
+        placement->length = sizeof(WINDOWPLACEMENT);
+        placement->showCmd = !record->visible ? SW_HIDE : record->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+        placement->rcNormalPosition = record->rect;
+        return TRUE;
+    });
+}
+
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
+{
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+}
+
+HICON CWnd::GetIcon(BOOL bigIcon) const
+{
+    return RunOnUiThread([&]() -> HICON {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return nullptr;
+        return bigIcon ? record->bigIcon : record->smallIcon;
+    });
+}
+
+void CWnd::SetFont(CFont* font, BOOL redraw)
+{
+    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? font->m_hObject : nullptr), redraw);
+}
+
+CFont* CWnd::GetFont() const
+{
+    return RunOnUiThread([&]() -> CFont* {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record || !record->font)
+            return nullptr;
+        if (!record->fontWrapper) {
+            record->fontWrapper = std::make_shared<CFont>();
+            record->fontWrapper->AttachBorrowed(reinterpret_cast<HGDIOBJ>(record->font));
+        } else if (record->fontWrapper->m_hObject != reinterpret_cast<HGDIOBJ>(record->font)) {
+            record->fontWrapper->AttachBorrowed(reinterpret_cast<HGDIOBJ>(record->font));
+        }
+        return record->fontWrapper.get();
+    });
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+    return RunOnUiThread([&]() -> UINT_PTR {
+        if (!LookupWindow(m_hWnd))
+            return 0;
+        return UiThread::Get().SetTimer(m_hWnd, id, elapse, proc);
+    });
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id)
+{
+    return RunOnUiThread([&]() -> BOOL { return UiThread::Get().KillTimer(m_hWnd, id) ? TRUE : FALSE; });
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return ::SendMessage(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return ::PostMessage(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::RedrawWindow(LPCRECT /*rect*/, void* /*region*/, UINT flags)
+{
+    return RunOnUiThread([&]() -> BOOL {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return FALSE;
+        auto mark = [&](WindowRecord& w) {
+            if (flags & RDW_INVALIDATE) {
+                w.needsPaint = true;
+                if (flags & RDW_ERASE)
+                    w.needsErase = true;
+            }
+            if (flags & RDW_VALIDATE) {
+                w.needsPaint = false;
+                w.needsErase = false;
+            }
+        };
+        mark(*record);
+        if (flags & RDW_ALLCHILDREN) {
+            for (WindowRecord* child : record->children)
+                mark(*child);
+        }
+        if ((flags & (RDW_UPDATENOW | RDW_ERASENOW)) && record->visible)
+            UiThread::Get().PaintNow(*record);
+        return TRUE;
+    });
+}
+
+void CWnd::Invalidate(BOOL erase)
+{
+    InvalidateRect(nullptr, erase);
+}
+
+void CWnd::InvalidateRect(LPCRECT /*rect*/, BOOL erase)
+{
+    RunOnUiThread([&] {
+        if (WindowRecord* record = LookupWindow(m_hWnd)) {
+            record->needsPaint = true;
+            if (erase)
+                record->needsErase = true;
+        }
+    });
+}
+
+void CWnd::ValidateRect(LPCRECT /*rect*/)
+{
+    RunOnUiThread([&] {
+        if (WindowRecord* record = LookupWindow(m_hWnd)) {
+            record->needsPaint = false;
+            record->needsErase = false;
+        }
+    });
+}
+
+void CWnd::UpdateWindow()
+{
+    RunOnUiThread([&] {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (record && record->visible)
+            UiThread::Get().PaintNow(*record);
+    });
+}
+
+CDC* CWnd::GetDC()
+{
+    return new CClientDC(this);
+}
+
+int CWnd::ReleaseDC(CDC* dc)
+{
+    delete dc;
+    return dc ? 1 : 0;
+}
+
+int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type)
+{
+    if (!caption) {
+        CWinApp* app = AfxGetApp();
+        caption = app && app->m_pszAppName ? app->m_pszAppName : "";
+    }
+    return ::MessageBox(m_hWnd, text, caption, type);
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    return RunOnUiThread([&]() -> BOOL {
+        WindowRecord* record = LookupWindow(m_hWnd);
+        if (!record)
+            return FALSE;
+        UiThread::Get().DestroyWindowRecord(record);
+        m_hWnd = nullptr;
+        return TRUE;
+    });
+}
+
+BOOL CWnd::UpdateData(BOOL saveAndValidate)
+{
+    return RunOnUiThread([&]() -> BOOL {
+        CDataExchange dx(this, saveAndValidate);
+        ++m_dataExchangeDepth;
+        DoDataExchange(&dx);
+        --m_dataExchangeDepth;
+        return dx.Failed() ? FALSE : TRUE;
+    });
+}
+
+void CWnd::DoDataExchange(CDataExchange* /*pDX*/)
+{
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const CurrentMessage saved = m_current;
+    m_current = CurrentMessage{message, wParam, lParam};
+    struct Restore {
+        CWnd* self;
+        CurrentMessage saved;
+        ~Restore() { self->m_current = saved; }
+    } restore{this, saved};
+
+    for (const MessageEntry& entry : m_messageMap) {
+        if (entry.message == message)
+            return entry.handler(wParam, lParam);
+    }
+    switch (message) {
+    case WM_COMMAND:
+        if (OnCommand(wParam, lParam))
+            return 0;
+        break;
+    case WM_TIMER:
+        OnTimer(static_cast<UINT_PTR>(wParam));
+        return 0;
+    case WM_PAINT:
+        OnPaint();
+        return 0;
+    case WM_ERASEBKGND:
+        return OnEraseBkgnd(reinterpret_cast<CDC*>(wParam));
+    case WM_QUERYDRAGICON:
+        return reinterpret_cast<LRESULT>(OnQueryDragIcon());
+    default:
+        break;
+    }
+    return DefWindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WindowRecord* record = LookupWindow(m_hWnd);
+    return record ? BuiltinWindowProc(*record, message, wParam, lParam) : 0;
+}
+
+LRESULT CWnd::Default()
+{
+    return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    // Notifications of controls are not delivered while data exchange runs, so
+    // that filling a control does not call back into the exchange.
+    if (lParam != 0 && InDataExchange())
+        return TRUE;
+    const WORD id = LOWORD(wParam);
+    const WORD notification = HIWORD(wParam);
+    for (const CommandEntry& entry : m_commandMap) {
+        if (entry.notification == notification && static_cast<WORD>(entry.controlId) == id) {
+            entry.handler();
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void CWnd::OnTimer(UINT_PTR /*id*/)
+{
+    Default();
+}
+
+void CWnd::OnPaint()
+{
+    CPaintDC dc(this);
+}
+
+BOOL CWnd::OnEraseBkgnd(CDC* /*pDC*/)
+{
+    return static_cast<BOOL>(Default());
+}
+
+HCURSOR CWnd::OnQueryDragIcon()
+{
+    return reinterpret_cast<HCURSOR>(Default());
+}

@@ -1,0 +1,418 @@
+// The user-interface thread: window table, modal loop steps, timers and the calls carried over from workers.
+#include "platform/afx/UiThread.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/afx/AfxVerify.h"
+#include "platform/afx/CClientDC.h"
+#include "platform/afx/CDialog.h"
+#include "platform/afx/CWnd.h"
+
+UiThread& UiThread::Get()
+{
+    static UiThread instance;
+    return instance;
+}
+
+void UiThread::BecomeUiThread()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_uiThread = std::this_thread::get_id();
+    m_hasUi.store(true);
+}
+
+bool UiThread::IsUiThread() const
+{
+    return m_hasUi.load() && std::this_thread::get_id() == m_uiThread;
+}
+
+void UiThread::Invoke(const std::function<void()>& call)
+{
+    if (IsUiThread()) {
+        call();
+        return;
+    }
+    AFX_VERIFY(HasUiThread(), "a worker calls into the user interface, but there is no user-interface thread");
+    Call item{&call};
+    const std::function<bool()> done = [&] { return item.done; };
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_calls.push_back(&item);
+    m_waiters.push_back(&done);
+    ++m_epoch;
+    m_changed.notify_all();
+    m_changed.wait(lock, done);
+    m_waiters.erase(std::find(m_waiters.begin(), m_waiters.end(), &done));
+}
+
+void UiThread::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_posted.push_back(Posted{window, message, wParam, lParam, {}});
+    ++m_epoch;
+    m_changed.notify_all();
+}
+
+void UiThread::PostTask(std::function<void()> task)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_posted.push_back(Posted{nullptr, 0, 0, 0, std::move(task)});
+    ++m_epoch;
+    m_changed.notify_all();
+}
+
+bool UiThread::ServeCalls()
+{
+    assert(IsUiThread());
+    bool any = false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_calls.empty()) {
+        Call* call = m_calls.front();
+        m_calls.pop_front();
+        lock.unlock();
+        ++m_serial;
+        (*call->fn)();
+        lock.lock();
+        call->done = true;
+        m_changed.notify_all();
+        any = true;
+    }
+    return any;
+}
+
+bool UiThread::DispatchPosted()
+{
+    Posted item;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_posted.empty())
+            return false;
+        item = std::move(m_posted.front());
+        m_posted.pop_front();
+    }
+    ++m_serial;
+    if (item.task) {
+        item.task();
+        return true;
+    }
+    // A message for a window that is gone by now is dropped, as the system does.
+    if (WindowRecord* window = Lookup(item.window))
+        DispatchToWindow(*window, item.message, item.wParam, item.lParam);
+    return true;
+}
+
+void UiThread::PumpOnce(IdleKind kind)
+{
+    AFX_VERIFY(IsUiThread(), "a modal loop runs only on the user-interface thread");
+    UiBackend* backend = CurrentUiBackend();
+    AFX_VERIFY(backend, "a modal loop runs without a user-interface backend");
+    if (backend->TakeInput() || ServeCalls() || DispatchPosted() || PaintPending())
+        return;
+    backend->Idle(kind);
+}
+
+UiThread::Activity UiThread::Poll()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Activity activity;
+    activity.queued = !m_calls.empty() || !m_posted.empty();
+    int blocked = 0;
+    for (const std::function<bool()>* done : m_waiters) {
+        if (!(*done)())
+            ++blocked;
+    }
+    activity.freeWorkers = m_workers - blocked;
+    activity.epoch = m_epoch;
+    return activity;
+}
+
+bool UiThread::WaitForEvent(uint64_t epoch, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_epoch != epoch || !m_calls.empty() || !m_posted.empty(); });
+}
+
+void UiThread::WorkerStarted()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_workers;
+    ++m_epoch;
+    m_changed.notify_all();
+}
+
+void UiThread::WorkerEnded(const std::function<void()>& markFinished)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    markFinished();
+    --m_workers;
+    ++m_epoch;
+    m_changed.notify_all();
+}
+
+void UiThread::WaitBlocked(const std::function<bool()>& done)
+{
+    assert(!IsUiThread());
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (done())
+        return;
+    m_waiters.push_back(&done);
+    ++m_epoch;
+    m_changed.notify_all();
+    m_changed.wait(lock, done);
+    m_waiters.erase(std::find(m_waiters.begin(), m_waiters.end(), &done));
+}
+
+bool UiThread::WaitServing(const std::function<bool()>& done, DWORD ms)
+{
+    assert(IsUiThread());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (done())
+                return true;
+            if (m_calls.empty() && ms != INFINITE) {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return false;
+                const uint64_t epoch = m_epoch;
+                m_changed.wait_until(lock, deadline, [&] { return m_epoch != epoch || !m_calls.empty(); });
+                continue;
+            }
+        }
+        if (ServeCalls())
+            continue;
+        // Waiting without end: the backend sees the wait, so that it can answer
+        // a dialog a worker shows, or end the run instead of hanging. It waits
+        // in short slices, so that `done` is looked at again soon.
+        UiBackend* backend = CurrentUiBackend();
+        AFX_VERIFY(backend, "a wait without a user-interface backend");
+        backend->Idle(IdleKind::ThreadWait);
+    }
+}
+
+void UiThread::Signal(const std::function<void()>& change)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    change();
+    ++m_epoch;
+    m_changed.notify_all();
+}
+
+void UiThread::PushModal(CDialog* dialog)
+{
+    m_modal.push_back(dialog);
+}
+
+void UiThread::RemoveModal(CDialog* dialog)
+{
+    auto it = std::find(m_modal.begin(), m_modal.end(), dialog);
+    assert(it != m_modal.end() && "a dialog leaves the modal stack it is not on");
+    m_modal.erase(it);
+}
+
+CDialog* UiThread::TopModal() const
+{
+    return m_modal.empty() ? nullptr : m_modal.back();
+}
+
+WindowRecord& UiThread::CreateWindowRecord()
+{
+    assert(IsUiThread() && "windows are created on the user-interface thread only");
+    auto record = std::make_unique<WindowRecord>();
+    record->handle = reinterpret_cast<HWND>(m_nextHandle);
+    m_nextHandle += 4;
+    WindowRecord& ref = *record;
+    m_windows.emplace(ref.handle, std::move(record));
+    return ref;
+}
+
+WindowRecord* UiThread::Lookup(HWND window)
+{
+    if (!window)
+        return nullptr;
+    auto it = m_windows.find(window);
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+void UiThread::DestroyWindowRecord(WindowRecord* window)
+{
+    if (!window)
+        return;
+    for (WindowRecord* child : std::vector<WindowRecord*>(window->children))
+        DestroyWindowRecord(child);
+    if (window->wnd)
+        window->wnd->m_hWnd = nullptr;
+    if (window->wrapper)
+        window->wrapper->m_hWnd = nullptr;
+    if (window->parent) {
+        auto& siblings = window->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    }
+    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
+                                  [&](const Timer& t) { return t.window == window->handle; }),
+                   m_timers.end());
+    if (m_focus == window->handle)
+        m_focus = nullptr;
+    m_windows.erase(window->handle);
+}
+
+UINT_PTR UiThread::SetTimer(HWND window, UINT_PTR id, UINT elapse, void (*proc)(HWND, UINT, UINT_PTR, DWORD))
+{
+    UiBackend* backend = CurrentUiBackend();
+    AFX_VERIFY(backend, "a timer without a user-interface backend");
+    // The system makes a period of less than 10 ms 10 ms; a simulated clock keeps the period asked for,
+    // so that the order of timers of different periods stays right.
+    const uint64_t due = backend->TimerClock() + (elapse == 0 ? 1 : elapse);
+    for (Timer& t : m_timers) {
+        if (t.window == window && t.id == id) {
+            t.elapse = elapse;
+            t.due = due;
+            t.proc = proc;
+            return id;
+        }
+    }
+    m_timers.push_back(Timer{window, id, elapse, due, m_timerOrder++, proc});
+    return id;
+}
+
+bool UiThread::KillTimer(HWND window, UINT_PTR id)
+{
+    auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                           [&](const Timer& t) { return t.window == window && t.id == id; });
+    if (it == m_timers.end())
+        return false;
+    m_timers.erase(it);
+    return true;
+}
+
+uint64_t UiThread::NextTimerDue() const
+{
+    uint64_t due = UINT64_MAX;
+    for (const Timer& t : m_timers)
+        due = std::min(due, t.due);
+    return due;
+}
+
+bool UiThread::FireNextTimer(uint64_t now, const std::function<void(HWND, UINT_PTR)>& before)
+{
+    const Timer* next = nullptr;
+    for (const Timer& t : m_timers) {
+        if (t.due <= now && (!next || t.due < next->due || (t.due == next->due && t.order < next->order)))
+            next = &t;
+    }
+    if (!next)
+        return false;
+    Timer& timer = const_cast<Timer&>(*next);
+    // Rescheduled before the handler runs: a handler that runs a nested loop
+    // (or kills the timer) sees the timer's next tick, not this one again.
+    timer.due = std::max(timer.due + (timer.elapse == 0 ? 1 : timer.elapse), now + 1);
+    const HWND window = timer.window;
+    const UINT_PTR id = timer.id;
+    auto proc = timer.proc;
+    ++m_serial;
+    if (before)
+        before(window, id);
+    if (WindowRecord* record = Lookup(window)) {
+        if (proc)
+            proc(window, WM_TIMER, id, static_cast<DWORD>(now));
+        else
+            DispatchToWindow(*record, WM_TIMER, id, 0);
+    }
+    return true;
+}
+
+bool UiThread::PaintPending()
+{
+    for (CDialog* dialog : m_modal) {
+        WindowRecord* record = Lookup(dialog->m_hWnd);
+        if (!record)
+            continue;
+        if (record->needsPaint && record->shown) {
+            PaintNow(*record);
+            return true;
+        }
+        for (WindowRecord* child : record->children) {
+            if (child->needsPaint && child->visible && child->wnd) {
+                PaintNow(*child);
+                return true;
+            }
+            child->needsPaint = false;
+        }
+    }
+    return false;
+}
+
+void UiThread::PaintNow(WindowRecord& window)
+{
+    if (!window.needsPaint)
+        return;
+    const HWND handle = window.handle;
+    if (window.needsErase && window.wnd) {
+        window.needsErase = false;
+        CClientDC dc(window.wnd);
+        DispatchToWindow(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0);
+    }
+    // The erase handler may have destroyed the window.
+    WindowRecord* record = Lookup(handle);
+    if (!record)
+        return;
+    record->needsErase = false;
+    DispatchToWindow(*record, WM_PAINT, 0, 0);
+    if ((record = Lookup(handle)))
+        record->needsPaint = false;  // BeginPaint validates; a handler without one too
+}
+
+void UiThread::Reset()
+{
+    AFX_VERIFY(m_modal.empty(), "a backend is replaced while a modal loop runs");
+    for (auto& [handle, record] : m_windows) {
+        if (record->wnd)
+            record->wnd->m_hWnd = nullptr;
+        if (record->wrapper)
+            record->wrapper->m_hWnd = nullptr;
+    }
+    m_windows.clear();
+    m_timers.clear();
+    m_focus = nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_posted.clear();
+}
+
+WindowRecord* LookupWindow(HWND window)
+{
+    return UiThread::Get().Lookup(window);
+}
+
+WindowRecord* WindowRecord::FindChild(int id) const
+{
+    for (WindowRecord* child : children) {
+        if (child->controlId == id)
+            return child;
+    }
+    return nullptr;
+}
+
+WindowRecord* WindowRecord::DefaultButton() const
+{
+    for (WindowRecord* child : children) {
+        if (child->kind == WindowKind::Button && (child->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            return child;
+    }
+    return nullptr;
+}
+
+LRESULT DispatchToWindow(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (window.wnd)
+        return window.wnd->WindowProc(message, wParam, lParam);
+    return BuiltinWindowProc(window, message, wParam, lParam);
+}
+
+void NotifyWindowChanged(WindowRecord& window, WindowChange what)
+{
+    const WindowRecord* dialog = window.Dialog();
+    if (!dialog->shown)
+        return;
+    if (UiBackend* backend = CurrentUiBackend())
+        backend->WindowChanged(window, what);
+}

@@ -1,0 +1,96 @@
+// The free window, message-box and system-metric functions.
+#include "platform/afx/WinUser.h"
+
+#include <cstdlib>
+
+#include "platform/afx/UiThread.h"
+
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const long long product = static_cast<long long>(a) * b;
+    const long long half = std::llabs(static_cast<long long>(c)) / 2;
+    // Rounded half away from zero, as the system rounds.
+    const long long rounded = ((product < 0) != (c < 0)) ? (product - (product < 0 ? half : -half)) / c
+                                                        : (product + (product < 0 ? -half : half)) / c;
+    if (rounded > INT32_MAX || rounded < INT32_MIN)
+        return -1;
+    return static_cast<int>(rounded);
+}
+
+int GetSystemMetrics(int index)
+{
+    const SIZE screen = RunOnUiThread([]() -> SIZE {
+        UiBackend* backend = CurrentUiBackend();
+        return backend ? backend->ScreenSize() : SIZE{1024, 768};
+    });
+    switch (index) {
+    case SM_CXSCREEN: return screen.cx;
+    case SM_CYSCREEN: return screen.cy;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return 16;
+    case SM_CYCAPTION: return 19;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    default: return 0;
+    }
+}
+
+COLORREF GetSysColor(int index)
+{
+    // The classic Windows scheme.
+    switch (index) {
+    case COLOR_SCROLLBAR: return RGB(192, 192, 192);
+    case COLOR_BACKGROUND: return RGB(0, 128, 128);
+    case COLOR_ACTIVECAPTION: return RGB(0, 0, 128);
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOWFRAME: return RGB(0, 0, 0);
+    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
+    case COLOR_CAPTIONTEXT: return RGB(255, 255, 255);
+    case COLOR_BTNFACE: return RGB(192, 192, 192);
+    case COLOR_BTNSHADOW: return RGB(128, 128, 128);
+    case COLOR_GRAYTEXT: return RGB(128, 128, 128);
+    case COLOR_BTNTEXT: return RGB(0, 0, 0);
+    case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
+    default: return RGB(0, 0, 0);
+    }
+}
+
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return RunOnUiThread([&]() -> LRESULT {
+        WindowRecord* record = LookupWindow(window);
+        return record ? DispatchToWindow(*record, message, wParam, lParam) : 0;
+    });
+}
+
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    UiThread& ui = UiThread::Get();
+    if (!window || !ui.HasUiThread())
+        return FALSE;
+    ui.Post(window, message, wParam, lParam);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND window)
+{
+    return RunOnUiThread([&]() -> BOOL { return LookupWindow(window) ? TRUE : FALSE; });
+}
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    return RunOnUiThread([&]() -> int {
+        UiBackend* backend = CurrentUiBackend();
+        if (!backend)
+            return 0;
+        return backend->ShowMessageBox(LookupWindow(owner), text ? text : "", caption ? caption : "Fehler", type);
+    });
+}
