@@ -59,17 +59,24 @@ uint32_t InputBudget;    // bytes of the member not yet read from the stream
 bool InputExhausted;     // the stream delivered nothing on a refill: the rest reads as zeros
 crt::FILE* InputStream;
 
-// Output block plus room for the tail of one match (and a word's overrun), so a match is stored
-// without a check per byte; blocks are still written exactly kBufferSize bytes at a time.
-uint8_t OutputBuffer[kBufferSize + kLongestMatch + 8];
+// The output block, kept behind the 4096 bytes before it, so that the block is also the window:
+// a match copies from History straight to the write position without wrapping. Blocks are still
+// written exactly kBufferSize bytes at a time; the room behind the block takes the tail of the
+// last match and the overrun of word-sized copies.
+constexpr size_t kHistoryStart = kRingSize;
+constexpr size_t kCopyOverrun = 16;
+uint8_t History[kHistoryStart + kBufferSize + kLongestMatch + kCopyOverrun];
 crt::FILE* OutputStream;
 
-// The window; the 8 bytes behind it only give room for word-sized reads.
-uint8_t Ring[kRingSize + 8];
+// Window positions 4036 ... 4095 are not reset between members (a well-formed stream writes them
+// before it reads them); what the last member left there is kept here.
+uint8_t WindowTail[kLongestMatch];
 
 // Adaptive Huffman tree. Nodes are kept in non-decreasing order of frequency; children of a node are
 // the pair Son[n], Son[n] + 1; a leaf's Son is its symbol + kNodes. Freq[kNodes] is a sentinel.
-uint16_t Freq[kNodes + 1];
+// Freq is followed by padding of 0xFFFF for the search in groups of eight.
+constexpr unsigned kFreqPadding = 8;
+uint16_t Freq[kNodes + 1 + kFreqPadding];
 uint16_t Son[kNodes];
 uint16_t Parent[kNodes + kSymbols];
 
@@ -85,7 +92,8 @@ void StartTree()
         Son[j] = static_cast<uint16_t>(i);
         Parent[i] = Parent[i + 1] = static_cast<uint16_t>(j);
     }
-    Freq[kNodes] = 0xFFFF;
+    for (unsigned i = kNodes; i < kNodes + 1 + kFreqPadding; ++i)
+        Freq[i] = 0xFFFF;
     Parent[kRoot] = 0;
 }
 
@@ -122,32 +130,19 @@ void RebuildTree()
 }
 
 // The last node l > c whose frequency is below `bound`; Freq[c + 1] is known to be below it.
-// The frequencies are sorted, so after a short linear run the search gallops.
+// The frequencies are sorted, so the nodes below the bound are a prefix of each group of eight
+// that is counted without a branch per node; the sentinel and the padding end the search.
 inline unsigned LastBelow(unsigned c, unsigned bound)
 {
-    unsigned lo = c + 1;  // Freq[lo] < bound
-    for (int k = 0; k < 4; ++k) {
-        if (Freq[lo + 1] >= bound)
-            return lo;
-        ++lo;
+    unsigned lo = c + 1;
+    for (;;) {
+        unsigned below = 0;
+        for (unsigned j = 1; j <= 8; ++j)
+            below += Freq[lo + j] < bound;
+        if (below < 8)
+            return lo + below;
+        lo += 8;
     }
-    unsigned step = 2;
-    unsigned hi = lo + step;  // first probe at or above bound (the sentinel is)
-    while (hi < kNodes && Freq[hi] < bound) {
-        lo = hi;
-        step *= 2;
-        hi = lo + step;
-    }
-    if (hi > kNodes)
-        hi = kNodes;
-    while (hi - lo > 1) {
-        const unsigned mid = lo + (hi - lo) / 2;
-        if (Freq[mid] < bound)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return lo;
 }
 
 // One step of the adaptive model from node c upwards, with exchanges where the order demands them.
@@ -176,26 +171,12 @@ void UpdateFrom(unsigned c)
     } while (c != 0);
 }
 
-// Updates the model for the symbol whose root-to-leaf path was just walked (path[0] below the root,
-// path[depth - 1] the leaf's node). As long as no exchange is due, the path gives the nodes without
-// following parent links; the first exchange hands over to the general walk.
-inline void UpdateAlongPath(unsigned symbol, const uint16_t* path, unsigned depth)
+// Takes back the increments of a walk that met a node whose order an increment would break.
+inline void UndoIncrements(const uint16_t* path, unsigned depth)
 {
-    if (Freq[kRoot] == kRebuildFrequency) {
-        RebuildTree();
-        UpdateFrom(Parent[symbol + kNodes]);
-        return;
-    }
-    for (unsigned n = depth; n-- > 0;) {
-        const unsigned c = path[n];
-        // Frequencies are sorted, so incrementing c breaks the order exactly when its neighbour is equal.
-        if (Freq[c] == Freq[c + 1]) {
-            UpdateFrom(c);
-            return;
-        }
-        ++Freq[c];
-    }
-    ++Freq[kRoot];
+    for (unsigned n = 0; n < depth; ++n)
+        --Freq[path[n]];
+    --Freq[kRoot];
 }
 
 // Reads the next block of the member (never beyond its stored size). False when nothing came.
@@ -265,43 +246,37 @@ inline void FillBits(BitReader& in)
     in = FillBitsSlowly(in);
 }
 
-// Writes a full block and moves the overhang of the last match to the front. Returns the new end.
+// Writes a full block and keeps its last 4096 bytes (the window) and the overhang of the last
+// match in front of the next one. Returns the new write position.
 [[gnu::noinline]] uint8_t* WriteFullBlock(uint8_t* end)
 {
-    crt::fwrite(OutputBuffer, 1, kBufferSize, OutputStream);
-    const size_t overhang = static_cast<size_t>(end - (OutputBuffer + kBufferSize));
-    std::memcpy(OutputBuffer, OutputBuffer + kBufferSize, overhang);
-    return OutputBuffer + overhang;
+    crt::fwrite(History + kHistoryStart, 1, kBufferSize, OutputStream);
+    const size_t kept = static_cast<size_t>(end - (History + kBufferSize));
+    std::memmove(History, History + kBufferSize, kept);
+    return History + kept;
 }
 
-// Copies `length` bytes from ring position `source` to position `r` and to `out`, with the result
-// of a byte-after-byte copy (a source just behind r repeats its pattern). `out` may be overrun by
-// up to 7 bytes, which the output buffer has room for.
-inline void CopyMatch(unsigned source, unsigned length, unsigned r, uint8_t* out)
+// Copies a match of `length` bytes from `distance` bytes back, with the result of a byte-after-
+// byte copy (a source nearer than the length repeats its pattern). May write up to kCopyOverrun
+// bytes past the match; those are overwritten by what follows.
+inline void CopyMatch(uint8_t* dst, unsigned distance, unsigned length)
 {
-    const unsigned distance = (r - source) & kRingMask;  // 0 means 4096: the bytes are copied onto themselves
-    if (source + length <= kRingSize && r + length <= kRingSize && (distance >= 8 || distance == 0 || source > r)) {
-        // No wrap, and every 8-byte step reads only bytes that are final: copy in words.
-        uint8_t* dst = Ring + r;
-        const uint8_t* src = Ring + source;
-        unsigned k = 0;
-        for (; k + 8 <= length; k += 8) {
-            uint64_t w;
+    const uint8_t* src = dst - distance;
+    if (distance >= 8) {
+        // Each word read lies wholly before the word being written, so it is final already.
+        uint64_t w;
+        std::memcpy(&w, src, 8);
+        std::memcpy(dst, &w, 8);
+        std::memcpy(&w, src + 8, 8);
+        std::memcpy(dst + 8, &w, 8);
+        for (unsigned k = 16; k < length; k += 8) {
             std::memcpy(&w, src + k, 8);
             std::memcpy(dst + k, &w, 8);
-            std::memcpy(out + k, &w, 8);
-        }
-        for (; k < length; ++k) {
-            dst[k] = src[k];
-            out[k] = src[k];
         }
         return;
     }
-    for (unsigned k = 0; k < length; ++k) {
-        const uint8_t c = Ring[(source + k) & kRingMask];
-        Ring[(r + k) & kRingMask] = c;
-        out[k] = c;
-    }
+    for (unsigned k = 0; k < length; ++k)
+        dst[k] = src[k];
 }
 
 }  // namespace
@@ -329,35 +304,57 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
         return 0;
 
     StartTree();
-    std::memset(Ring, ' ', kInitialFill);
-    unsigned r = kInitialFill;
+    // The window before the first byte: the kept tail at positions 4036 ... 4095, then spaces.
+    std::memcpy(History, WindowTail, kLongestMatch);
+    std::memset(History + kLongestMatch, ' ', kInitialFill);
 
     BitReader in{0, 0, InputBuffer + InputPos, InputBuffer + InputFill};
-    uint8_t* out = OutputBuffer;
-    uint8_t* const blockEnd = OutputBuffer + kBufferSize;
+    uint8_t* out = History + kHistoryStart;
+    uint8_t* const blockEnd = History + kHistoryStart + kBufferSize;
     uint16_t path[kNodes];
     uint64_t produced = 0;  // wide, so the count of a last match near 4 GiB cannot wrap
     while (produced < textSize) {
         FillBits(in);
-        // Walk from the root to a leaf, one bit per level, noting the nodes for the model update.
+        // Walk from the root to a leaf, one bit per level, noting the nodes. The model update is
+        // done on the way down: every node's frequency grows by one, which keeps the nodes sorted
+        // unless a node equals its right neighbour. Such a clash needs the exchanges of the full
+        // update, so the increments are taken back and the general walk runs from the leaf.
         unsigned depth = 0;
         unsigned c = Son[kRoot];
-        while (c < kNodes) {
-            if (in.count == 0)
-                FillBits(in);
-            c += static_cast<unsigned>(in.bits >> 63);
-            in.bits <<= 1;
-            --in.count;
-            path[depth++] = static_cast<uint16_t>(c);
-            c = Son[c];
+        if (Freq[kRoot] != kRebuildFrequency) {
+            unsigned clash = 0;
+            while (c < kNodes) {
+                if (in.count == 0)
+                    FillBits(in);
+                c += static_cast<unsigned>(in.bits >> 63);
+                in.bits <<= 1;
+                --in.count;
+                path[depth++] = static_cast<uint16_t>(c);
+                clash |= Freq[c] == Freq[c + 1];
+                ++Freq[c];
+                c = Son[c];
+            }
+            ++Freq[kRoot];
+            if (clash) {
+                UndoIncrements(path, depth);
+                UpdateFrom(path[depth - 1]);
+            }
+        } else {
+            while (c < kNodes) {
+                if (in.count == 0)
+                    FillBits(in);
+                c += static_cast<unsigned>(in.bits >> 63);
+                in.bits <<= 1;
+                --in.count;
+                c = Son[c];
+            }
+            RebuildTree();
+            UpdateFrom(Parent[c]);
         }
         const unsigned symbol = c - kNodes;
-        UpdateAlongPath(symbol, path, depth);
 
         if (symbol < 256) {
             *out++ = static_cast<uint8_t>(symbol);
-            Ring[r] = static_cast<uint8_t>(symbol);
-            r = (r + 1) & kRingMask;
             ++produced;
         } else {
             if (in.count < 14)
@@ -370,15 +367,22 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
             const unsigned position = (static_cast<unsigned>(kPosition.Upper[first]) << 6) | (code & 0x3F);
             const unsigned length = symbol - 255 + kThreshold;
             produced += length;
-            CopyMatch((r - position - 1) & kRingMask, length, r, out);
+            CopyMatch(out, position + 1, length);
             out += length;
-            r = (r + length) & kRingMask;
         }
         if (out >= blockEnd)
             out = WriteFullBlock(out);
     }
-    const size_t rest = static_cast<size_t>(out - OutputBuffer);
-    if (rest != 0)
-        crt::fwrite(OutputBuffer, 1, rest, OutputStream);
+    uint8_t* const blockStart = History + kHistoryStart;
+    if (out != blockStart)
+        crt::fwrite(blockStart, 1, static_cast<size_t>(out - blockStart), OutputStream);
+
+    // Output byte i went to window position (4036 + i) mod 4096; keep the latest bytes of 4036 ... 4095.
+    for (unsigned k = 0; k < kLongestMatch; ++k) {
+        if (produced <= k)
+            break;
+        const uint64_t latest = k + kRingSize * ((produced - 1 - k) / kRingSize);
+        WindowTail[k] = *(out - (produced - latest));
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // The package builder's LZHUF encoder: greedy LZSS over a 4096-byte ring with adaptive Huffman coding.
 #include "LzhufEncoder.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -30,6 +31,8 @@ constexpr PositionCodes MakePositionCodes()
     }
     return t;
 }
+
+static_assert(std::endian::native == std::endian::little, "the match finder compares words in memory order");
 
 constexpr PositionCodes kPositionCodes = MakePositionCodes();
 static_assert(kPositionCodes.Code[63] == 0xFF && kPositionCodes.Code[1] == 0x2 && kPositionCodes.Code[4] == 0xA);
@@ -116,16 +119,27 @@ void LzhufEncoder::EncodeSymbol(unsigned symbol)
 {
     // Siblings sit at an even and the following odd node, so a node's parity is its branch bit.
     // The code is collected from the leaf up; a tree of at most 0x8000 weight is far less than 32 deep.
+    // The same walk notes whether a plain increment of every node on the path keeps the nodes
+    // sorted (no node equals its right neighbour); then the model update needs no exchanges.
     uint32_t code = 0;
     unsigned length = 0;
+    unsigned clash = 0;
     unsigned k = parent_[symbol + kNodes];
     do {
         code |= static_cast<uint32_t>(k & 1) << length;
+        path_[length] = static_cast<uint16_t>(k);
+        clash |= freq_[k] == freq_[k + 1];
         ++length;
         k = parent_[k];
     } while (k != kRoot);
     PutBits(code, length);
-    UpdateModel(symbol);
+    if (clash || freq_[kRoot] == kRebuildFrequency) {
+        UpdateModel(symbol);
+        return;
+    }
+    for (unsigned n = 0; n < length; ++n)
+        ++freq_[path_[n]];
+    ++freq_[kRoot];
 }
 
 void LzhufEncoder::EncodePosition(unsigned position)
@@ -187,14 +201,26 @@ void LzhufEncoder::InsertNode(unsigned r)
             }
             p = lson_[p];
         }
+        // Compare eight bytes at a time; the first differing byte decides the order.
         const uint8_t* candidate = &text_[p];
         unsigned i = 1;
         cmp = 0;
-        for (; i < kLongestMatch; ++i) {
-            cmp = key[i] - candidate[i];
-            if (cmp != 0)
+        while (i < kLongestMatch) {
+            uint64_t a;
+            uint64_t b;
+            std::memcpy(&a, key + i, 8);
+            std::memcpy(&b, candidate + i, 8);
+            const uint64_t diff = a ^ b;
+            if (diff != 0) {
+                i += static_cast<unsigned>(__builtin_ctzll(diff)) / 8;  // bytes are in memory order
+                if (i < kLongestMatch)
+                    cmp = key[i] - candidate[i];
                 break;
+            }
+            i += 8;
         }
+        if (i > kLongestMatch)
+            i = kLongestMatch;
         if (i > kThreshold) {
             const unsigned position = ((r - p) & kRingMask) - 1;
             if (i > matchLength_) {

@@ -44,9 +44,11 @@ private:
     uint16_t freq_[kNodes + 1];
     uint16_t son_[kNodes];
     uint16_t parent_[kNodes + kSymbols];
+    uint16_t path_[kNodes];  // nodes from a leaf up to the root's child, for the model update
 
-    // Ring with the first kLongestMatch - 1 bytes mirrored behind its end, for comparisons without wrap.
-    uint8_t text_[kRingSize + kLongestMatch - 1];
+    // Ring with the first kLongestMatch - 1 bytes mirrored behind its end, for comparisons without
+    // wrap, and room for the last word-sized compare.
+    uint8_t text_[kRingSize + kLongestMatch - 1 + 8];
     // Match tree: one tree per first byte hangs from rson_[kRingSize + 1 + byte].
     uint16_t lson_[kRingSize + 1];
     uint16_t rson_[kRingSize + 257];
