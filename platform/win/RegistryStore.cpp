@@ -1,8 +1,8 @@
 // The SQLite store behind the registry functions: schema, connection, transactions and row operations.
 #include "platform/win/RegistryStore.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -100,9 +100,19 @@ std::string RegFoldName(std::string_view name)
     return folded;
 }
 
+namespace {
+
+// Set in a forked child, whose inherited connection belongs to the parent.
+std::atomic<bool> Forked{false};
+
+}  // namespace
+
 RegistryStore& RegistryStore::Instance()
 {
-    static RegistryStore* store = new RegistryStore();  // lives until exit; handles may outlive statics
+    static RegistryStore* store = [] {
+        pthread_atfork(nullptr, nullptr, [] { Forked.store(true); });
+        return new RegistryStore();  // lives until exit; handles may outlive statics
+    }();
     return *store;
 }
 
@@ -187,14 +197,12 @@ void RegistryStore::Close()
 
 LONG RegistryStore::EnsureOpen()
 {
-    const long pid = static_cast<long>(getpid());
-    if (pid != m_pid) {
+    if (Forked.exchange(false)) {
         // A forked child must never use its parent's connection (nor close it,
         // which would disturb the parent's locks): it opens its own.
         m_statements.clear();
         m_db = nullptr;
         m_path.clear();
-        m_pid = pid;
         m_depth = 0;
         m_abort = false;
     }
@@ -297,29 +305,31 @@ LONG RegistryStore::InitializeOrCheck()
     }
     // Another program's database, or one of ours in another format: refused, never changed.
     sqlite3_stmt* format = nullptr;
-    std::string found;
+    bool hasFormat = false;   // a format table at all
+    bool ours = false;        // naming this store's format
+    std::string version;
     if (sqlite3_prepare_v2(m_db, "SELECT (SELECT value FROM registry_format WHERE name='format'),"
                                  " (SELECT value FROM registry_format WHERE name='version')",
                            -1, &format, nullptr) == SQLITE_OK &&
         sqlite3_step(format) == SQLITE_ROW) {
+        hasFormat = true;
         const unsigned char* name = sqlite3_column_text(format, 0);
-        const unsigned char* version = sqlite3_column_text(format, 1);
-        if (name && version && std::strcmp(reinterpret_cast<const char*>(name), FormatName) == 0)
-            found = reinterpret_cast<const char*>(version);
-        else
-            found = "-";
+        const unsigned char* number = sqlite3_column_text(format, 1);
+        ours = name && number && std::strcmp(reinterpret_cast<const char*>(name), FormatName) == 0;
+        if (ours)
+            version.assign(reinterpret_cast<const char*>(number));
     }
     const int rc = sqlite3_errcode(m_db);
     sqlite3_finalize(format);
     if ((rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB)
         return Fail(rc, "damaged");
-    if (found != FormatVersion ||
+    if (!ours || version != FormatVersion ||
         !Prepare("SELECT id, parent, name, uname, class, written, depth, denywrite, volatile FROM keys LIMIT 0") ||
         !Prepare("SELECT id, key, name, uname, type, data FROM vals LIMIT 0")) {
-        ThreadMessage() = "registry database " + m_path + " is not a registry database of this machine (" +
-                          (found.empty() ? std::string("foreign tables")
-                                         : found == "-" ? std::string("foreign format") : "format version " + found) +
-                          ")";
+        const std::string what = !hasFormat ? std::string("foreign tables")
+                                 : !ours    ? std::string("foreign format")
+                                            : "format version " + version;
+        ThreadMessage() = "registry database " + m_path + " is not a registry database of this machine (" + what + ")";
         return static_cast<LONG>(ERROR_BADDB);
     }
     return 0;
@@ -391,6 +401,13 @@ LONG RegistryStore::RunErased(bool write, LONG (*call)(void*), void* body)
     return status;
 }
 
+LONG RegistryStore::Check()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ThreadMessage().clear();
+    return EnsureOpen();
+}
+
 LONG RegistryStore::BeginTransaction()
 {
     m_mutex.lock();
@@ -455,6 +472,31 @@ LONG RegistryStore::GetKey(RegKeyId id, RegKeyRecord& key)
     key.writeTime = static_cast<uint64_t>(sqlite3_column_int64(s, 3));
     key.depth = sqlite3_column_int(s, 4);
     key.denyWrite = sqlite3_column_int(s, 5) != 0;
+    return 0;
+}
+
+LONG RegistryStore::FindChild(RegKeyId parent, std::string_view name, RegKeyRecord& child)
+{
+    sqlite3_stmt* s = Prepare(
+        "SELECT id, name, class, written, depth, denywrite FROM keys WHERE parent = ?1 AND uname = ?2");
+    if (!s)
+        return Fail(sqlite3_errcode(m_db), "cannot look up a key");
+    StatementUse use(s);
+    sqlite3_bind_int64(s, 1, parent);
+    const std::string folded = RegFoldName(name);
+    BindText(s, 2, folded);
+    bool row = false;
+    if (const LONG status = Step(s, row))
+        return status;
+    if (!row)
+        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    child.id = sqlite3_column_int64(s, 0);
+    child.parent = parent;
+    child.name = ColumnBytes(s, 1);
+    child.className = ColumnBytes(s, 2);
+    child.writeTime = static_cast<uint64_t>(sqlite3_column_int64(s, 3));
+    child.depth = sqlite3_column_int(s, 4);
+    child.denyWrite = sqlite3_column_int(s, 5) != 0;
     return 0;
 }
 
@@ -707,6 +749,49 @@ LONG RegistryStore::SetDenyWrite(RegKeyId id, bool deny)
     sqlite3_bind_int(s, 2, deny ? 1 : 0);
     bool row = false;
     return Step(s, row);
+}
+
+LONG RegistryStore::SubtreeDenied(RegKeyId id, bool& denied)
+{
+    sqlite3_stmt* s = Prepare(
+        "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
+        " SELECT 1 FROM keys WHERE id IN sub AND denywrite = 1 LIMIT 1");
+    if (!s)
+        return Fail(sqlite3_errcode(m_db), "cannot read a key");
+    StatementUse use(s);
+    sqlite3_bind_int64(s, 1, id);
+    return Step(s, denied);
+}
+
+LONG RegistryStore::DeleteSubtree(const RegKeyRecord& key, bool keepKey)
+{
+    sqlite3_stmt* vals = Prepare(
+        "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
+        " DELETE FROM vals WHERE key IN sub");
+    sqlite3_stmt* keys = Prepare(
+        "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
+        " DELETE FROM keys WHERE id IN sub AND (?2 = 0 OR id <> ?1)");
+    sqlite3_stmt* touch = Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
+    if (!vals || !keys || !touch)
+        return Fail(sqlite3_errcode(m_db), "cannot delete a key");
+    bool row = false;
+    {
+        StatementUse use(vals);
+        sqlite3_bind_int64(vals, 1, key.id);
+        if (const LONG status = Step(vals, row))
+            return status;
+    }
+    {
+        StatementUse use(keys);
+        sqlite3_bind_int64(keys, 1, key.id);
+        sqlite3_bind_int(keys, 2, keepKey ? 1 : 0);
+        if (const LONG status = Step(keys, row))
+            return status;
+    }
+    StatementUse use(touch);
+    sqlite3_bind_int64(touch, 1, keepKey ? key.id : key.parent);
+    sqlite3_bind_int64(touch, 2, static_cast<sqlite3_int64>(Now()));
+    return Step(touch, row);
 }
 
 }  // namespace win

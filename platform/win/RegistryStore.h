@@ -69,6 +69,9 @@ public:
         return RunErased(write, [](void* p) -> LONG { return (*static_cast<B*>(p))(); }, &body);
     }
 
+    // Opens the store if needed, without a transaction: a damaged database is reported here.
+    LONG Check();
+
     // An explicit transaction spanning several calls of this thread (see RegBeginTransaction).
     LONG BeginTransaction();
     LONG EndTransaction(bool commit);
@@ -81,6 +84,7 @@ public:
     // Primitives, only called from inside Run.
     LONG GetKey(RegKeyId id, RegKeyRecord& key);  // ERROR_KEY_DELETED when it is gone
     LONG FindChild(RegKeyId parent, std::string_view name, RegKeyId& child);  // ERROR_FILE_NOT_FOUND
+    LONG FindChild(RegKeyId parent, std::string_view name, RegKeyRecord& child);
     LONG CreateChild(const RegKeyRecord& parent, std::string_view name, std::string_view className, bool isVolatile,
                      RegKeyRecord& child);
     LONG Counts(RegKeyId id, RegKeyCounts& counts);
@@ -92,6 +96,8 @@ public:
     LONG DeleteValue(RegKeyId key, std::string_view name);  // ERROR_FILE_NOT_FOUND
     LONG DeleteKey(const RegKeyRecord& key);                // the caller checked it has no subkeys
     LONG SetDenyWrite(RegKeyId id, bool deny);              // the key and its whole subtree
+    LONG SubtreeDenied(RegKeyId id, bool& denied);          // any key of the subtree not writable
+    LONG DeleteSubtree(const RegKeyRecord& key, bool keepKey);  // values and subkeys, and the key unless kept
 
     // Moves committed changes into the main database file (outside any transaction).
     void Checkpoint();
@@ -117,7 +123,6 @@ private:
     std::recursive_mutex m_mutex;
     sqlite3* m_db = nullptr;
     std::string m_path;
-    long m_pid = 0;
     LONG m_damaged = 0;  // a damaged or foreign database stays reported for its path
     std::string m_damagedMessage;
     std::atomic<uint64_t> m_generation{0};

@@ -158,11 +158,10 @@ LONG KeyOfHandle(HKEY handle, REGSAM needed, RegKeyRecord& key)
         std::vector<std::string_view> parts;
         SplitPath(ClassesPrefix, parts);
         for (std::string_view part : parts) {
-            RegKeyId child = 0;
+            RegKeyRecord child;
             if (LONG status = store.FindChild(key.id, part, child))
                 return status;
-            if (LONG status = store.GetKey(child, key))
-                return status;
+            key = std::move(child);
         }
         return 0;
     }
@@ -200,14 +199,13 @@ LONG Walk(RegKeyRecord& key, const std::vector<std::string_view>& parts, size_t&
 {
     walked = 0;
     for (std::string_view part : parts) {
-        RegKeyId child = 0;
+        RegKeyRecord child;
         const LONG status = Store().FindChild(key.id, part, child);
         if (status == Status(ERROR_FILE_NOT_FOUND))
             return 0;
         if (status != 0)
             return status;
-        if (LONG s = Store().GetKey(child, key))
-            return s;
+        key = std::move(child);
         ++walked;
     }
     return 0;
@@ -276,7 +274,7 @@ LONG NotImplemented(HKEY key)
     });
 }
 
-std::string LocalComputerName()
+std::string HostComputerName()
 {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
@@ -289,6 +287,13 @@ std::string LocalComputerName()
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     }
+    return name;
+}
+
+// The host's name does not change while the program runs.
+const std::string& LocalComputerName()
+{
+    static const std::string name = HostComputerName();
     return name;
 }
 
@@ -309,7 +314,7 @@ LONG RegConnectRegistry(LPCSTR machineName, HKEY key, PHKEY result)
     if (!IsPredefined(key))
         return Status(ERROR_INVALID_HANDLE);
     // Connecting makes sure the store can be used, so a damaged registry is reported here already.
-    const LONG status = Store().Run(false, []() -> LONG { return 0; });
+    const LONG status = Store().Check();
     if (status == 0)
         *result = key;
     return status;
@@ -549,6 +554,24 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey)
     });
 }
 
+LONG RegDeleteTree(HKEY key, LPCSTR subKey)
+{
+    const bool keepKey = !subKey || !*subKey;
+    return Store().Run(true, [&]() -> LONG {
+        RegKeyRecord record;
+        if (LONG s = OpenPath(key, subKey, record))
+            return s;
+        if (!keepKey && record.parent == 0)
+            return Status(ERROR_ACCESS_DENIED);
+        bool denied = false;
+        if (LONG s = Store().SubtreeDenied(record.id, denied))
+            return s;
+        if (denied)
+            return Status(ERROR_ACCESS_DENIED);
+        return Store().DeleteSubtree(record, keepKey);
+    });
+}
+
 LONG RegDeleteValue(HKEY key, LPCSTR valueName)
 {
     return Store().Run(true, [&]() -> LONG {
@@ -642,7 +665,7 @@ BOOL GetComputerName(LPSTR buffer, DWORD* size)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::string name = LocalComputerName();
+    const std::string& name = LocalComputerName();
     if (!buffer || static_cast<uint64_t>(name.size()) + 1 > *size) {
         *size = static_cast<DWORD>(name.size()) + 1;
         SetLastError(ERROR_BUFFER_OVERFLOW);

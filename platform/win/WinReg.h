@@ -114,6 +114,10 @@ LONG RegQueryValueEx(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, B
 LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
 // Fails with ERROR_ACCESS_DENIED when the key still has subkeys.
 LONG RegDeleteKey(HKEY key, LPCSTR subKey);
+// Deletes a subkey with all its subkeys and values; with no subkey (null or
+// ""), the subkeys and values of the key itself, which stays. Nothing is
+// deleted when any key of the tree is not writable (ERROR_ACCESS_DENIED).
+LONG RegDeleteTree(HKEY key, LPCSTR subKey);
 LONG RegDeleteValue(HKEY key, LPCSTR valueName);
 LONG RegFlushKey(HKEY key);
 

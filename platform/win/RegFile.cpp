@@ -1,0 +1,928 @@
+// Registry files: the text formats of the registry editor, read into a document, applied, and written back.
+#include "platform/win/RegFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/win/RegistryStore.h"
+#include "platform/win/WinError.h"
+
+namespace win {
+
+namespace {
+
+constexpr const char* Header5 = "Windows Registry Editor Version 5.00";
+// The editor wraps hex data once a line is longer than this many characters.
+constexpr size_t WrapWidth = 76;
+
+// Code points of the Windows-1252 bytes 0x80 to 0x9F; the five undefined
+// bytes stand for the control characters of the same number.
+constexpr char32_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char32_t FromCp1252(unsigned char c)
+{
+    return c >= 0x80 && c < 0xA0 ? Cp1252High[c - 0x80] : c;
+}
+
+bool ToCp1252(char32_t u, char& out)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+        out = static_cast<char>(u);
+        return true;
+    }
+    for (int i = 0; i < 32; ++i) {
+        if (Cp1252High[i] == u) {
+            out = static_cast<char>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void AppendUtf8(std::string& out, char32_t u)
+{
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (u >> 18));
+        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+// Strict UTF-8 decoding; false at the first malformed sequence.
+bool DecodeUtf8(std::string_view in, std::u32string& out, size_t& failedAt)
+{
+    size_t i = 0;
+    while (i < in.size()) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        int extra = 0;
+        char32_t u = 0;
+        char32_t minimum = 0;
+        if (c < 0x80) {
+            u = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            u = c & 0x1F;
+            minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            u = c & 0x0F;
+            minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            u = c & 0x07;
+            minimum = 0x10000;
+        } else {
+            failedAt = i;
+            return false;
+        }
+        if (extra > 0 && i + static_cast<size_t>(extra) >= in.size()) {
+            failedAt = i;
+            return false;
+        }
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char next = static_cast<unsigned char>(in[i + static_cast<size_t>(k)]);
+            if ((next & 0xC0) != 0x80) {
+                failedAt = i;
+                return false;
+            }
+            u = (u << 6) | (next & 0x3F);
+        }
+        if (u < minimum || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+            failedAt = i;
+            return false;
+        }
+        out += u;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+// UTF-16LE code units to code points; false at an unpaired surrogate.
+bool DecodeUtf16(const BYTE* bytes, size_t count, std::u32string& out, size_t& failedUnit)
+{
+    const size_t units = count / 2;
+    for (size_t i = 0; i < units; ++i) {
+        const char32_t unit = static_cast<char32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 < units) {
+                const char32_t low = static_cast<char32_t>(bytes[2 * i + 2] | (bytes[2 * i + 3] << 8));
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    out += 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    ++i;
+                    continue;
+                }
+            }
+            failedUnit = i;
+            return false;
+        }
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            failedUnit = i;
+            return false;
+        }
+        out += unit;
+    }
+    return true;
+}
+
+void AppendUtf16(std::string& out, char32_t u)
+{
+    auto unit = [&out](char32_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>((v >> 8) & 0xFF);
+    };
+    if (u >= 0x10000) {
+        unit(0xD800 + ((u - 0x10000) >> 10));
+        unit(0xDC00 + ((u - 0x10000) & 0x3FF));
+    } else {
+        unit(u);
+    }
+}
+
+bool IsBlank(char32_t c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::u32string_view TrimBlanks(std::u32string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+int HexDigit(char32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<int>(c - 'A' + 10);
+    return -1;
+}
+
+bool StartsWithNoCase(std::u32string_view text, const char* prefix)
+{
+    const size_t n = std::strlen(prefix);
+    if (text.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char32_t c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = c - 'A' + 'a';
+        if (c != static_cast<unsigned char>(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IsStringType(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+std::string LineError(int line, const std::string& reason)
+{
+    return "line " + std::to_string(line) + ": " + reason;
+}
+
+// Parses the lines of one file (already decoded to code points).
+class RegFileParser {
+public:
+    RegFileParser(std::vector<std::u32string>& lines, RegFileDocument& document, std::string& error)
+        : m_lines(lines), m_document(document), m_error(error)
+    {
+    }
+
+    bool Parse()
+    {
+        if (m_lines.empty())
+            return Fail(1, "empty file (expected \"REGEDIT4\" or \"" + std::string(Header5) + "\")");
+        const std::u32string_view header = TrimBlanks(m_lines[0]);
+        if (header == U"REGEDIT4") {
+            m_document.format = RegFileFormat::Regedit4;
+        } else if (header == U"Windows Registry Editor Version 5.00") {
+            m_document.format = RegFileFormat::Version5;
+        } else {
+            return Fail(1, "not a registry file (expected \"REGEDIT4\" or \"" + std::string(Header5) + "\")");
+        }
+        for (m_index = 1; m_index < m_lines.size(); ++m_index) {
+            const std::u32string_view line = TrimBlanks(m_lines[m_index]);
+            if (line.empty() || line.front() == ';')
+                continue;
+            const bool ok = line.front() == '[' ? ParseKey(line) : ParseValue(line);
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    int LineNumber() const { return static_cast<int>(m_index) + 1; }
+
+    bool Fail(int line, const std::string& reason)
+    {
+        m_error = LineError(line, reason);
+        return false;
+    }
+
+    bool ToAnsi(std::u32string_view text, std::string& out)
+    {
+        out.clear();
+        for (char32_t u : text) {
+            char c = 0;
+            if (!ToCp1252(u, c)) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
+                return Fail(LineNumber(), std::string("character ") + code +
+                                              " cannot be kept in the registry's code page (Windows-1252)");
+            }
+            out += c;
+        }
+        return true;
+    }
+
+    bool ParseKey(std::u32string_view line)
+    {
+        const size_t close = line.rfind(']');
+        if (close == std::u32string_view::npos)
+            return Fail(LineNumber(), "key line without \"]\"");
+        if (!TrimBlanks(line.substr(close + 1)).empty())
+            return Fail(LineNumber(), "text after the key's \"]\"");
+        std::u32string_view path = line.substr(1, close - 1);
+        RegFileKey key;
+        key.line = LineNumber();
+        if (!path.empty() && path.front() == '-') {
+            key.remove = true;
+            path.remove_prefix(1);
+        }
+        if (!ToAnsi(path, key.path))
+            return false;
+        HKEY root = nullptr;
+        std::string subkey;
+        if (!SplitRegistryKeyPath(key.path, root, subkey))
+            return Fail(LineNumber(), "unknown root key in \"" + Utf8FromCp1252(key.path) + "\"");
+        size_t start = 0;
+        while (start <= subkey.size()) {
+            size_t end = subkey.find('\\', start);
+            if (end == std::string::npos)
+                end = subkey.size();
+            if (end - start > REG_MAX_KEY_NAME)
+                return Fail(LineNumber(), "key name longer than 255 characters");
+            start = end + 1;
+        }
+        m_document.keys.push_back(std::move(key));
+        return true;
+    }
+
+    // A quoted text with the escapes \\ and \"; `at` moves behind the closing quote.
+    bool ParseQuoted(std::u32string_view line, size_t& at, std::u32string& text)
+    {
+        ++at;  // the opening quote
+        for (; at < line.size(); ++at) {
+            const char32_t c = line[at];
+            if (c == '"') {
+                ++at;
+                return true;
+            }
+            if (c == '\\') {
+                if (at + 1 >= line.size() || (line[at + 1] != '\\' && line[at + 1] != '"'))
+                    return Fail(LineNumber(), "unknown escape in a quoted text (only \\\\ and \\\" are known)");
+                ++at;
+            }
+            text += line[at];
+        }
+        return Fail(LineNumber(), "quoted text without its closing quote");
+    }
+
+    bool ParseHexBytes(std::u32string_view list, std::vector<BYTE>& bytes, int line)
+    {
+        list = TrimBlanks(list);
+        if (list.empty())
+            return true;
+        size_t at = 0;
+        for (;;) {
+            while (at < list.size() && IsBlank(list[at]))
+                ++at;
+            int value = 0;
+            int digits = 0;
+            while (at < list.size() && HexDigit(list[at]) >= 0 && digits < 3) {
+                value = value * 16 + HexDigit(list[at]);
+                ++digits;
+                ++at;
+            }
+            if (digits == 0 || digits > 2)
+                return Fail(line, "hex data must be bytes of two hex digits separated by commas");
+            bytes.push_back(static_cast<BYTE>(value));
+            while (at < list.size() && IsBlank(list[at]))
+                ++at;
+            if (at == list.size())
+                return true;
+            if (list[at] != ',')
+                return Fail(line, "hex data must be bytes of two hex digits separated by commas");
+            ++at;
+        }
+    }
+
+    // Joins the continuation lines of hex data that end in a backslash.
+    bool JoinContinuations(std::u32string& data)
+    {
+        for (;;) {
+            std::u32string_view trimmed = TrimBlanks(data);
+            if (trimmed.empty() || trimmed.back() != '\\')
+                return true;
+            trimmed.remove_suffix(1);
+            std::u32string joined(trimmed);
+            if (m_index + 1 >= m_lines.size())
+                return Fail(LineNumber(), "continuation backslash on the last line");
+            ++m_index;
+            joined += TrimBlanks(m_lines[m_index]);
+            data = std::move(joined);
+        }
+    }
+
+    bool ParseValue(std::u32string_view line)
+    {
+        if (m_document.keys.empty())
+            return Fail(LineNumber(), "value line before the first key");
+        if (m_document.keys.back().remove)
+            return Fail(LineNumber(), "value line below a key that is deleted");
+        RegFileValue value;
+        value.line = LineNumber();
+        size_t at = 0;
+        if (line.front() == '@') {
+            at = 1;
+        } else if (line.front() == '"') {
+            std::u32string name;
+            if (!ParseQuoted(line, at, name) || !ToAnsi(name, value.name))
+                return false;
+            if (value.name.empty())
+                return Fail(LineNumber(), "empty value name (the default value is written @)");
+            if (value.name.size() > REG_MAX_VALUE_NAME)
+                return Fail(LineNumber(), "value name longer than 16383 characters");
+        } else {
+            return Fail(LineNumber(), "neither a key, a value nor a comment");
+        }
+        while (at < line.size() && IsBlank(line[at]))
+            ++at;
+        if (at >= line.size() || line[at] != '=')
+            return Fail(LineNumber(), "\"=\" expected after the value name");
+        std::u32string data(TrimBlanks(line.substr(at + 1)));
+        if (data == U"-") {
+            value.remove = true;
+        } else if (!data.empty() && data.front() == '"') {
+            size_t end = 0;
+            std::u32string text;
+            if (!ParseQuoted(data, end, text))
+                return false;
+            if (!TrimBlanks(std::u32string_view(data).substr(end)).empty())
+                return Fail(LineNumber(), "text after the closing quote");
+            std::string ansi;
+            if (!ToAnsi(text, ansi))
+                return false;
+            value.type = REG_SZ;
+            value.data.assign(ansi.begin(), ansi.end());
+            value.data.push_back(0);
+        } else if (StartsWithNoCase(data, "dword:")) {
+            const std::u32string_view digits = TrimBlanks(std::u32string_view(data).substr(6));
+            if (digits.empty() || digits.size() > 8)
+                return Fail(LineNumber(), "dword: needs one to eight hex digits");
+            DWORD number = 0;
+            for (char32_t c : digits) {
+                if (HexDigit(c) < 0)
+                    return Fail(LineNumber(), "dword: needs one to eight hex digits");
+                number = number * 16 + static_cast<DWORD>(HexDigit(c));
+            }
+            value.type = REG_DWORD;
+            for (int i = 0; i < 4; ++i)
+                value.data.push_back(static_cast<BYTE>(number >> (8 * i)));
+        } else if (StartsWithNoCase(data, "hex")) {
+            if (!JoinContinuations(data))
+                return false;
+            size_t pos = 3;
+            value.type = REG_BINARY;
+            if (pos < data.size() && data[pos] == '(') {
+                const size_t close = data.find(')', pos);
+                if (close == std::u32string::npos || close == pos + 1 || close - pos - 1 > 8)
+                    return Fail(value.line, "hex(N): needs a type of one to eight hex digits");
+                DWORD type = 0;
+                for (size_t i = pos + 1; i < close; ++i) {
+                    if (HexDigit(data[i]) < 0)
+                        return Fail(value.line, "hex(N): needs a type of one to eight hex digits");
+                    type = type * 16 + static_cast<DWORD>(HexDigit(data[i]));
+                }
+                value.type = type;
+                pos = close + 1;
+            }
+            if (pos >= data.size() || data[pos] != ':')
+                return Fail(value.line, "\":\" expected after hex");
+            if (!ParseHexBytes(std::u32string_view(data).substr(pos + 1), value.data, value.line))
+                return false;
+            if (m_document.format == RegFileFormat::Version5 && IsStringType(value.type) &&
+                !StringFromUtf16(value, value.line))
+                return false;
+        } else {
+            return Fail(LineNumber(), "unknown value data (expected \"text\", dword:, hex: or hex(N):)");
+        }
+        m_document.keys.back().values.push_back(std::move(value));
+        return true;
+    }
+
+    // Version 5 files give the string types as UTF-16LE; the registry keeps them in its code page.
+    bool StringFromUtf16(RegFileValue& value, int line)
+    {
+        if (value.data.size() % 2 != 0)
+            return Fail(line, "string data in hex must be UTF-16 (an even number of bytes)");
+        std::u32string text;
+        size_t failed = 0;
+        if (!DecodeUtf16(value.data.data(), value.data.size(), text, failed))
+            return Fail(line, "string data in hex are not valid UTF-16");
+        std::string ansi;
+        const size_t saved = m_index;
+        m_index = static_cast<size_t>(line - 1);
+        const bool ok = ToAnsi(text, ansi);
+        m_index = saved;
+        if (!ok)
+            return false;
+        value.data.assign(ansi.begin(), ansi.end());
+        return true;
+    }
+
+    std::vector<std::u32string>& m_lines;
+    RegFileDocument& m_document;
+    std::string& m_error;
+    size_t m_index = 0;
+};
+
+std::string EscapeQuoted(const std::string& ansi)
+{
+    std::string out = "\"";
+    for (char c : ansi) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+    return Utf8FromCp1252(out);
+}
+
+size_t CharacterCount(const std::string& utf8)
+{
+    size_t n = 0;
+    for (char c : utf8)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// A string value the editor writes in quotes: one zero at its end, no other, no line break.
+bool IsPlainString(const std::vector<BYTE>& data)
+{
+    if (data.empty() || data.back() != 0)
+        return false;
+    for (size_t i = 0; i + 1 < data.size(); ++i) {
+        if (data[i] == 0 || data[i] == '\r' || data[i] == '\n')
+            return false;
+    }
+    return true;
+}
+
+void AppendHex(std::string& text, std::string line, const std::vector<BYTE>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    size_t width = CharacterCount(line);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        line += digits[bytes[i] >> 4];
+        line += digits[bytes[i] & 0xF];
+        width += 2;
+        if (i + 1 < bytes.size()) {
+            line += ',';
+            ++width;
+            if (width > WrapWidth) {
+                text += line + "\\\n";
+                line = "  ";
+                width = 2;
+            }
+        }
+    }
+    text += line + "\n";
+}
+
+std::string ValueLine(const std::string& name, DWORD type, const std::vector<BYTE>& data)
+{
+    const std::string prefix = (name.empty() ? std::string("@") : EscapeQuoted(name)) + "=";
+    if (type == REG_SZ && IsPlainString(data))
+        return prefix + EscapeQuoted(std::string(data.begin(), data.end() - 1)) + "\n";
+    if (type == REG_DWORD && data.size() == 4) {
+        char number[16];
+        std::snprintf(number, sizeof number, "dword:%08x",
+                      static_cast<unsigned>(data[0] | (data[1] << 8) | (data[2] << 16) |
+                                            (static_cast<unsigned>(data[3]) << 24)));
+        return prefix + number + "\n";
+    }
+    std::string head = prefix;
+    std::vector<BYTE> bytes = data;
+    if (type == REG_BINARY) {
+        head += "hex:";
+    } else {
+        char kind[24];
+        std::snprintf(kind, sizeof kind, "hex(%x):", static_cast<unsigned>(type));
+        head += kind;
+        if (IsStringType(type)) {
+            std::string wide;
+            for (BYTE b : data)
+                AppendUtf16(wide, FromCp1252(b));
+            bytes.assign(wide.begin(), wide.end());
+        }
+    }
+    std::string text;
+    AppendHex(text, head, bytes);
+    return text;
+}
+
+class RegExporter {
+public:
+    explicit RegExporter(std::string& text) : m_text(text) {}
+
+    LONG Key(HKEY parent, const std::string& subkey, const std::string& display)
+    {
+        HKEY key = nullptr;
+        if (LONG s = RegOpenKeyEx(parent, subkey.c_str(), 0, KEY_READ, &key))
+            return s;
+        const LONG status = Contents(key, display);
+        RegCloseKey(key);
+        return status;
+    }
+
+private:
+    LONG Contents(HKEY key, const std::string& display)
+    {
+        m_text += "[" + Utf8FromCp1252(display) + "]\n";
+        DWORD maxName = 0;
+        DWORD maxData = 0;
+        if (LONG s = RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+                                     &maxData, nullptr, nullptr))
+            return s;
+        std::vector<char> name(static_cast<size_t>(maxName) + 1);
+        std::vector<BYTE> data(static_cast<size_t>(maxData) + 1);
+        for (DWORD i = 0;; ++i) {
+            DWORD nameLength = static_cast<DWORD>(name.size());
+            DWORD size = static_cast<DWORD>(data.size());
+            DWORD type = 0;
+            const LONG s = RegEnumValue(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
+            if (s == static_cast<LONG>(ERROR_NO_MORE_ITEMS))
+                break;
+            if (s != 0)
+                return s;
+            m_text += ValueLine(std::string(name.data(), nameLength), type,
+                                std::vector<BYTE>(data.begin(), data.begin() + size));
+        }
+        m_text += "\n";
+        std::vector<std::string> subkeys;
+        char subkey[REG_MAX_KEY_NAME + 1];
+        for (DWORD i = 0;; ++i) {
+            const LONG s = RegEnumKey(key, i, subkey, sizeof subkey);
+            if (s == static_cast<LONG>(ERROR_NO_MORE_ITEMS))
+                break;
+            if (s != 0)
+                return s;
+            subkeys.push_back(subkey);
+        }
+        for (const std::string& child : subkeys) {
+            if (LONG s = Key(key, child, display + "\\" + child))
+                return s;
+        }
+        return 0;
+    }
+
+    std::string& m_text;
+};
+
+// The subkey path with every name as the registry keeps it.
+LONG CanonicalPath(HKEY root, const std::string& subkey, std::string& canonical)
+{
+    canonical.clear();
+    HKEY current = root;
+    size_t start = 0;
+    LONG status = 0;
+    while (status == 0 && start < subkey.size()) {
+        size_t end = subkey.find('\\', start);
+        if (end == std::string::npos)
+            end = subkey.size();
+        const std::string part = subkey.substr(start, end - start);
+        start = end + 1;
+        if (part.empty())
+            continue;
+        const std::string folded = RegFoldName(part);
+        char name[REG_MAX_KEY_NAME + 1];
+        std::string found;
+        for (DWORD i = 0;; ++i) {
+            status = RegEnumKey(current, i, name, sizeof name);
+            if (status == static_cast<LONG>(ERROR_NO_MORE_ITEMS))
+                status = static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+            if (status != 0)
+                break;
+            if (RegFoldName(name) == folded) {
+                found = name;
+                break;
+            }
+        }
+        if (status != 0)
+            break;
+        HKEY next = nullptr;
+        status = RegOpenKeyEx(current, found.c_str(), 0, KEY_READ, &next);
+        if (current != root)
+            RegCloseKey(current);
+        current = next;
+        canonical += (canonical.empty() ? "" : "\\") + found;
+    }
+    if (current != root && current)
+        RegCloseKey(current);
+    return status;
+}
+
+std::string FailureText(LONG status)
+{
+    std::string text = StatusText(status);
+    const std::string store = RegStoreMessage();
+    if (!store.empty())
+        text += " (" + store + ")";
+    return text;
+}
+
+}  // namespace
+
+std::string Utf8FromCp1252(std::string_view ansi)
+{
+    std::string out;
+    out.reserve(ansi.size());
+    for (char c : ansi)
+        AppendUtf8(out, FromCp1252(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool Cp1252FromUtf8(std::string_view utf8, std::string& ansi)
+{
+    std::u32string text;
+    size_t failed = 0;
+    if (!DecodeUtf8(utf8, text, failed))
+        return false;
+    ansi.clear();
+    for (char32_t u : text) {
+        char c = 0;
+        if (!ToCp1252(u, c))
+            return false;
+        ansi += c;
+    }
+    return true;
+}
+
+std::string StatusText(LONG status)
+{
+    char buffer[512] = {};
+    const DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                       static_cast<DWORD>(status), 0, buffer, sizeof buffer, nullptr);
+    std::string text = length > 0 ? std::string(buffer, length) : std::string();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (text.empty())
+        text = "status " + std::to_string(status);
+    else
+        text += " (status " + std::to_string(status) + ")";
+    return text;
+}
+
+bool SplitRegistryKeyPath(std::string_view path, HKEY& root, std::string& subkey)
+{
+    const size_t slash = path.find('\\');
+    const std::string name = RegFoldName(path.substr(0, slash));
+    const struct {
+        const char* full;
+        const char* shortName;
+        HKEY key;
+    } roots[] = {
+        {"HKEY_LOCAL_MACHINE", "HKLM", HKEY_LOCAL_MACHINE}, {"HKEY_CURRENT_USER", "HKCU", HKEY_CURRENT_USER},
+        {"HKEY_CLASSES_ROOT", "HKCR", HKEY_CLASSES_ROOT},   {"HKEY_USERS", "HKU", HKEY_USERS},
+        {"HKEY_CURRENT_CONFIG", "HKCC", HKEY_CURRENT_CONFIG},
+    };
+    for (const auto& r : roots) {
+        if (name == r.full || name == r.shortName) {
+            root = r.key;
+            subkey = slash == std::string_view::npos ? std::string() : std::string(path.substr(slash + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* RegistryRootName(HKEY root)
+{
+    if (root == HKEY_LOCAL_MACHINE)
+        return "HKEY_LOCAL_MACHINE";
+    if (root == HKEY_CURRENT_USER)
+        return "HKEY_CURRENT_USER";
+    if (root == HKEY_CLASSES_ROOT)
+        return "HKEY_CLASSES_ROOT";
+    if (root == HKEY_USERS)
+        return "HKEY_USERS";
+    if (root == HKEY_CURRENT_CONFIG)
+        return "HKEY_CURRENT_CONFIG";
+    if (root == HKEY_PERFORMANCE_DATA)
+        return "HKEY_PERFORMANCE_DATA";
+    if (root == HKEY_DYN_DATA)
+        return "HKEY_DYN_DATA";
+    return "Unknown";
+}
+
+bool ParseRegFile(std::string_view bytes, RegFileDocument& document, std::string& error)
+{
+    document = RegFileDocument();
+    std::u32string text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        const std::string_view body = bytes.substr(2);
+        size_t failed = 0;
+        const bool ok = DecodeUtf16(reinterpret_cast<const BYTE*>(body.data()), body.size(), text, failed);
+        if (!ok || body.size() % 2 != 0) {
+            int line = 1;
+            for (char32_t c : text)
+                line += c == '\n';
+            error = LineError(line, ok ? "odd number of bytes in a UTF-16 file" : "not valid UTF-16");
+            return false;
+        }
+    } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+               static_cast<unsigned char>(bytes[1]) == 0xFF) {
+        error = LineError(1, "UTF-16 big-endian files are not read (save it as UTF-16LE)");
+        return false;
+    } else if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+               static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF) {
+        size_t failed = 0;
+        const std::string_view body = bytes.substr(3);
+        if (!DecodeUtf8(body, text, failed)) {
+            int line = 1;
+            for (size_t i = 0; i < failed; ++i)
+                line += body[i] == '\n';
+            error = LineError(line, "not valid UTF-8");
+            return false;
+        }
+    } else {
+        text.reserve(bytes.size());
+        for (char c : bytes)
+            text += FromCp1252(static_cast<unsigned char>(c));
+    }
+    std::vector<std::u32string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::u32string::npos)
+            end = text.size();
+        std::u32string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    RegFileParser parser(lines, document, error);
+    return parser.Parse();
+}
+
+bool ApplyRegFile(const RegFileDocument& document, std::string& error)
+{
+    LONG status = RegBeginTransaction();
+    if (status != 0) {
+        error = "cannot use the registry: " + FailureText(status);
+        return false;
+    }
+    bool ok = true;
+    for (const RegFileKey& key : document.keys) {
+        HKEY root = nullptr;
+        std::string subkey;
+        if (!SplitRegistryKeyPath(key.path, root, subkey)) {
+            error = LineError(key.line, "unknown root key");
+            ok = false;
+            break;
+        }
+        if (key.remove) {
+            if (subkey.find_first_not_of('\\') == std::string::npos) {
+                error = LineError(key.line, "a root key cannot be deleted");
+                ok = false;
+                break;
+            }
+            status = RegDeleteTree(root, subkey.c_str());
+            if (status != 0 && status != static_cast<LONG>(ERROR_FILE_NOT_FOUND)) {
+                error = LineError(key.line, "cannot delete " + Utf8FromCp1252(key.path) + ": " + FailureText(status));
+                ok = false;
+                break;
+            }
+            continue;
+        }
+        HKEY handle = nullptr;
+        status = RegCreateKeyEx(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr);
+        if (status != 0) {
+            error = LineError(key.line, "cannot create " + Utf8FromCp1252(key.path) + ": " + FailureText(status));
+            ok = false;
+            break;
+        }
+        for (const RegFileValue& value : key.values) {
+            if (value.remove) {
+                status = RegDeleteValue(handle, value.name.c_str());
+                if (status == static_cast<LONG>(ERROR_FILE_NOT_FOUND))
+                    status = 0;
+            } else {
+                status = RegSetValueEx(handle, value.name.c_str(), 0, value.type, value.data.data(),
+                                       static_cast<DWORD>(value.data.size()));
+            }
+            if (status != 0) {
+                error = LineError(value.line, "cannot write value \"" + Utf8FromCp1252(value.name) + "\": " +
+                                                  FailureText(status));
+                ok = false;
+                break;
+            }
+        }
+        RegCloseKey(handle);
+        if (!ok)
+            break;
+    }
+    status = RegEndTransaction(ok ? TRUE : FALSE);
+    if (ok && status != 0) {
+        error = "cannot commit to the registry: " + FailureText(status);
+        ok = false;
+    }
+    return ok;
+}
+
+bool ExportRegText(const std::string& keyPath, std::string& text, std::string& error)
+{
+    text = std::string(Header5) + "\n\n";
+    // One transaction gives a consistent picture while other processes write.
+    LONG status = RegBeginTransaction();
+    if (status != 0) {
+        error = "cannot use the registry: " + FailureText(status);
+        return false;
+    }
+    RegExporter exporter(text);
+    if (keyPath.empty()) {
+        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_USERS, HKEY_CURRENT_CONFIG}) {
+            status = exporter.Key(root, "", RegistryRootName(root));
+            if (status != 0)
+                break;
+        }
+    } else {
+        HKEY root = nullptr;
+        std::string subkey;
+        std::string canonical;
+        if (!SplitRegistryKeyPath(keyPath, root, subkey)) {
+            RegEndTransaction(FALSE);
+            error = "unknown root key in \"" + Utf8FromCp1252(keyPath) + "\"";
+            return false;
+        }
+        status = CanonicalPath(root, subkey, canonical);
+        if (status == 0) {
+            status = exporter.Key(root, canonical,
+                                  std::string(RegistryRootName(root)) + (canonical.empty() ? "" : "\\") + canonical);
+        }
+    }
+    const std::string failure = status != 0 ? FailureText(status) : std::string();
+    RegEndTransaction(FALSE);
+    if (status != 0) {
+        error = (keyPath.empty() ? std::string("registry") : Utf8FromCp1252(keyPath)) + ": " + failure;
+        return false;
+    }
+    return true;
+}
+
+std::string EncodeRegFile(std::string_view utf8Text)
+{
+    std::u32string text;
+    size_t failed = 0;
+    if (!DecodeUtf8(utf8Text, text, failed)) {
+        text.clear();
+        for (char c : utf8Text)
+            text += static_cast<unsigned char>(c);
+    }
+    std::string out = "\xFF\xFE";
+    for (char32_t u : text) {
+        if (u == '\n')
+            AppendUtf16(out, '\r');
+        AppendUtf16(out, u);
+    }
+    return out;
+}
+
+}  // namespace win
