@@ -1,4 +1,4 @@
 // Storage of the last failed registry status.
 #include "src/registry/RegLastError.h"
 
-int32_t RegLastError = 0;
+std::atomic<int32_t> RegLastError{0};
