@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -270,8 +271,24 @@ bool CloseStream(FILE* stream)
 
 }  // namespace
 
+namespace {
+std::atomic<OpenFaultHook> g_openFaultHook{nullptr};
+}
+
+void SetOpenFaultHook(OpenFaultHook hook)
+{
+    g_openFaultHook.store(hook);
+}
+
 FILE* fopen(const char* path, const char* mode)
 {
+    if (const OpenFaultHook hook = g_openFaultHook.load()) {
+        if (const DWORD injected = hook(path, mode)) {
+            SetLastError(injected);
+            errno = ErrnoFromError(injected);
+            return nullptr;
+        }
+    }
     win::detail::OpenRequest request;
     bool text = true;
     if (path == nullptr || !ParseMode(mode, request, text)) {

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstddef>
 
+#include "platform/win/WinTypes.h"
+
 namespace crt {
 
 // A stream of the Windows C runtime: binary ("b") or text mode (the default),
@@ -17,6 +19,10 @@ constexpr int EOF_ = -1;
 
 // Sets the last error (and errno) when the file cannot be opened.
 FILE* fopen(const char* path, const char* mode);
+// Fault injection for tests: while a hook is set, fopen asks it first and
+// fails with the status it returns (0 lets the open go on).
+using OpenFaultHook = DWORD (*)(const char* path, const char* mode);
+void SetOpenFaultHook(OpenFaultHook hook);
 // EOF for a stream that is not open (never opened or closed already, e.g. by
 // _fcloseall); such a pointer is not touched. Other functions need an open stream.
 int fclose(FILE* stream);
