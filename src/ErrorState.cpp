@@ -3,7 +3,11 @@
 
 #include <cstring>
 
+#include "platform/afx/AfxResource.h"
+#include "platform/afx/CWinApp.h"
+#include "platform/afx/CWnd.h"
 #include "platform/win/WinError.h"
+#include "res/resource.h"
 #include "src/registry/RegLastError.h"
 
 ErrorStateRecord ErrorState;
@@ -70,4 +74,22 @@ int GetErrorReason(CString& reason)
     }
     SetLastError(0);
     return static_cast<int>(length);
+}
+
+void ShowInstallError()
+{
+    CString message;
+    CString caption;
+    AfxLoadString(IDS_INSTALL_FILE_ERROR, message);
+    CString reason;
+    if (GetErrorReason(reason) > 0) {
+        message += "\nReason: ";
+        message += reason;
+    }
+    AfxLoadString(IDS_CAPTION_ERROR, caption);
+    CWnd* owner = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
+    if (owner)
+        owner->MessageBox(message, caption, MB_ICONERROR);
+    else
+        ::MessageBox(nullptr, message, caption, MB_ICONERROR);
 }

@@ -1,0 +1,43 @@
+// The application object: the switch "/t=", the modal main window and the removal of the workspace.
+#include "src/InstallApp.h"
+
+#include <cstring>
+
+#include "platform/win/WinFile.h"
+#include "src/InstallDlg.h"
+#include "src/Workspace.h"
+#include "src/wizard/InstallContext.h"
+
+CInstallApp::CInstallApp() : CWinApp(nullptr)
+{
+    PackageArchive = PackageArchiveIndex{};
+}
+
+BOOL CInstallApp::InitInstance()
+{
+    TargetAcadId.Empty();
+    if (m_lpCmdLine && *m_lpCmdLine) {
+        const char* target = std::strstr(m_lpCmdLine, "/t=");
+        if (target)
+            TargetAcadId = target + 3;
+    }
+
+    CInstallDlg* dialog = new CInstallDlg(nullptr);
+    m_pMainWnd = dialog;
+    (void)dialog->DoModal();
+
+    if (PackageFile) {
+        crt::fclose(PackageFile);
+        PackageFile = nullptr;
+    }
+    DeleteWorkspace();
+    m_pMainWnd = nullptr;
+    delete dialog;
+    return FALSE;
+}
+
+int CInstallApp::ExitInstance()
+{
+    (void)RemoveDirectory(WorkDir);
+    return CWinApp::ExitInstance();
+}
