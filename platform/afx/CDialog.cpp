@@ -117,7 +117,7 @@ bool CDialog::Create()
         WindowRecord& control = ui.CreateWindowRecord();
         control.kind = KindOfClass(item.windowClass);
         control.className = item.windowClass;
-        control.controlId = static_cast<int>(static_cast<WORD>(item.id));
+        control.controlId = static_cast<short>(static_cast<WORD>(item.id));  // IDC_STATIC (0xFFFF) is -1
         control.style = item.style;
         control.exStyle = item.exStyle;
         control.text = item.text;

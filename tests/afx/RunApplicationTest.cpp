@@ -1,0 +1,78 @@
+// AfxRunApplication: command line, backend choice, the answer file checked before anything is shown, exit codes.
+#include "ScriptUi.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+std::string WriteTemp(const std::string& name, const std::string& content)
+{
+    const std::string path = testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+// Runs the application object `App` with the answers, in the death-test child, and exits with its code.
+template <class App>
+[[noreturn]] void RunInChild(const std::string& answers, std::vector<std::string> args)
+{
+    const std::string path = WriteTemp("answers.txt", answers);
+    setenv("VELMORIX_UI", ("script:" + path).c_str(), 1);
+    unsetenv("VELMORIX_TRANSCRIPT");
+    App app;
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::exit(AfxRunApplication(static_cast<int>(args.size()), argv.data()));
+}
+
+// InitInstance shows its command line in a box, then runs a dialog; ExitInstance gives 5.
+class BoxApp : public CWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        std::fprintf(stderr, "args=[%s]\n", m_lpCmdLine);
+        CDialog dialog(Template("Main"), 102);
+        m_pMainWnd = &dialog;
+        dialog.DoModal();
+        m_pMainWnd = nullptr;
+        return FALSE;
+    }
+    int ExitInstance() override { return 5; }
+};
+
+}  // namespace
+
+using RunApplicationDeathTest = ::testing::Test;
+
+// Guards the whole life of a scripted run: the argument text handed to the application, the
+// exit code of ExitInstance, a malformed answer file refused (with its line) before
+// InitInstance runs, and a left-over answer turning success into failure.
+TEST_F(RunApplicationDeathTest, ExitCodesAndCommandLine)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<std::string> args = {"/x/Setup Prog.exe", "/t=ACAD-1", "/x"};
+    const std::vector<std::string> name = {"setup"};
+    EXPECT_EXIT(RunInChild<BoxApp>("dialog 102 click OK\n", args),
+                ::testing::ExitedWithCode(5), "args=\\[/t=ACAD-1 /x\\]");
+    EXPECT_EXIT(RunInChild<BoxApp>("dialog 102 click OK\ndialog 102 klick OK\n", name),
+                ::testing::ExitedWithCode(kScriptExitBadAnswerFile), "line 2: unknown action 'klick'");
+    EXPECT_EXIT(RunInChild<BoxApp>("dialog 102 click OK\nbox OK\n", name),
+                ::testing::ExitedWithCode(kScriptExitMismatch), "left over, the first is line 2: box OK");
+}
+
+// Guards the backend choice: a backend that this build does not have ends the run with a clear message.
+TEST_F(RunApplicationDeathTest, UnavailableBackendIsReported)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [] {
+        setenv("VELMORIX_UI", "console", 1);
+        BoxApp app;
+        char name[] = "setup";
+        char* argv[] = {name, nullptr};
+        std::exit(AfxRunApplication(1, argv));
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(2), "'console' user interface is not available");
+}
