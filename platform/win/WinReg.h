@@ -99,7 +99,9 @@ LONG RegCreateKey(HKEY key, LPCSTR subKey, PHKEY result);
 // Closing a predefined root succeeds and does nothing.
 LONG RegCloseKey(HKEY key);
 // Lengths are in characters without the terminating zero, value sizes in bytes.
-// The key's security descriptor is not kept: its size is reported as 0.
+// Any open handle may be asked, whatever rights it was opened with (a key
+// opened with KEY_WRITE alone still reports its counts). The key's security
+// descriptor is not kept: its size is reported as 0.
 LONG RegQueryInfoKey(HKEY key, LPSTR className, DWORD* classLength, DWORD* reserved, DWORD* subKeys,
                      DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values, DWORD* maxValueNameLength,
                      DWORD* maxValueLength, DWORD* securityDescriptorSize, FILETIME* lastWriteTime);

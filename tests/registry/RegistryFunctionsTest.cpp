@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+#include <vector>
+
 #include "platform/win/WinReg.h"
 #include "src/registry/CRegistry.h"
 #include "src/registry/CoreRegistry.h"
@@ -145,6 +148,28 @@ TEST_F(RegistryFunctionsTest, TwoProcessesCountWithoutLoss)
     CString text;
     ASSERT_EQ(ReadRegValue(path, "Uses", text, "INT"), 0);
     EXPECT_STREQ(text, "2000");
+}
+
+// Guards: threads of one process share the registry connection; their
+// counts are not lost either, and the store's locking holds under the thread checker.
+TEST_F(RegistryFunctionsTest, TwoThreadsCountWithoutLossThreaded)
+{
+    constexpr int Rounds = 200;
+    const char* path = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmorix\\SharedReg\\Threads";
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([path] {
+            for (int i = 0; i < Rounds; ++i)
+                IncrementRegCounter(path, "Uses");
+        });
+    }
+    CString text;
+    for (int i = 0; i < Rounds; ++i)
+        ReadRegValue(path, "Uses", text, "INT");  // readers meanwhile
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_EQ(ReadRegValue(path, "Uses", text, "INT"), 0);
+    EXPECT_STREQ(text, "400");
 }
 
 }  // namespace
