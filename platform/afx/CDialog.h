@@ -51,12 +51,14 @@ protected:
     virtual void OnCancel();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The template to create the dialog from: the object given, else `templateId`
+    // of the resource module in force. False when there is none.
+    virtual bool ResolveTemplate(DialogTemplate& out) const;
 
 private:
     bool Create();       // the window and its controls; false without a template
     void RunInit();      // WM_INITDIALOG and showing
     void Finish();       // leaves the modal stack, tells the backend, destroys the window
-    bool ResolveTemplate(DialogTemplate& out) const;
 
     UINT m_templateId;
     std::unique_ptr<DialogTemplate> m_template;  // set when given as an object

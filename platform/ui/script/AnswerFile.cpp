@@ -228,7 +228,7 @@ bool ParseAnswerFile(const std::string& content, std::vector<Answer>& answers, s
             i += 2;
         }
         if (!bare(i))
-            return fail("an action is missing (set, select, check, click, enter, escape, close)");
+            return fail("an action is missing (set, select, dblclick, check, click, enter, escape, close)");
         const std::string action = t[i].text;
         ++i;
         size_t expectEnd = i;
@@ -238,16 +238,16 @@ bool ParseAnswerFile(const std::string& content, std::vector<Answer>& answers, s
                 return fail("set CONTROL \"TEXT\"");
             a.text = AnsiText(t[i + 1].text);
             expectEnd = i + 2;
-        } else if (action == "select") {
-            a.action = Answer::Action::Select;
+        } else if (action == "select" || action == "dblclick") {
+            a.action = action == "select" ? Answer::Action::Select : Answer::Action::DoubleClick;
             if (!bare(i) || !ParseNumber(t[i].text, a.control) || !word(i + 1))
-                return fail("select CONTROL \"TEXT\" or select CONTROL #INDEX");
+                return fail(action + " CONTROL \"TEXT\" or " + action + " CONTROL #INDEX");
             if (t[i + 1].quoted) {
                 a.text = AnsiText(t[i + 1].text);
             } else if (t[i + 1].text.size() > 1 && t[i + 1].text[0] == '#' &&
                        ParseNumber(t[i + 1].text.substr(1), a.index)) {
             } else {
-                return fail("select CONTROL \"TEXT\" or select CONTROL #INDEX");
+                return fail(action + " CONTROL \"TEXT\" or " + action + " CONTROL #INDEX");
             }
             expectEnd = i + 2;
         } else if (action == "check") {
@@ -268,7 +268,7 @@ bool ParseAnswerFile(const std::string& content, std::vector<Answer>& answers, s
         } else if (action == "close") {
             a.action = Answer::Action::Close;
         } else {
-            return fail("unknown action '" + action + "' (set, select, check, click, enter, escape, close)");
+            return fail("unknown action '" + action + "' (set, select, dblclick, check, click, enter, escape, close)");
         }
         if (expectEnd != t.size())
             return fail("unexpected '" + t[expectEnd].text + "' at the end of the line");

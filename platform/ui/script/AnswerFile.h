@@ -11,6 +11,7 @@ struct Answer {
     enum class Action {
         Set,     // set the text of edit `control` to `text`, as typed
         Select,  // select the entry `text` (or `index`) of list box `control`
+        DoubleClick,  // select it and double-click it (LBN_DBLCLK)
         Check,   // set check box `control` to `index` (0, 1, 2) by clicking it
         Click,   // click button `control`
         Enter,   // the Enter key: the focused push button, else the default button

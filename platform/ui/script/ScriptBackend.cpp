@@ -421,7 +421,8 @@ void ScriptBackend::Apply(WindowRecord& dialog, const Answer& answer)
         DispatchToWindow(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
         return;
     }
-    case Answer::Action::Select: {
+    case Answer::Action::Select:
+    case Answer::Action::DoubleClick: {
         WindowRecord& list = Control(dialog, answer, answer.control, true);
         if (list.kind != WindowKind::ListBox)
             Fail(where + "control " + Name(list) + " is a " + KindName(list.kind) + ", not a list box");
@@ -437,8 +438,13 @@ void ScriptBackend::Apply(WindowRecord& dialog, const Answer& answer)
             Fail(where + "list box " + Name(list) + " has " + std::to_string(list.items.size()) + " entries");
         }
         DispatchToWindow(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        const int id = list.controlId;
+        const HWND handle = list.handle;
         if (list.style & LBS_NOTIFY)
-            command(list.controlId, LBN_SELCHANGE, list.handle);
+            command(id, LBN_SELCHANGE, handle);
+        // The double click is always reported: the file dialog's lists rely on it without LBS_NOTIFY.
+        if (answer.action == Answer::Action::DoubleClick && LookupWindow(handle))
+            command(id, LBN_DBLCLK, handle);
         return;
     }
     case Answer::Action::Check: {
