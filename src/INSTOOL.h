@@ -28,9 +28,13 @@ void FreeArchiveIndex(PackageArchiveIndex& archive);
 // 0, -24 (no such member), -3 (target or seek failure) or the decoder's 1.
 [[nodiscard]] int ExtractArchiveMember(const PackageArchiveIndex& archive, const char* name, crt::FILE* package,
                                        const char* targetPath, int16_t compressed);
-// Creates a directory and its missing parents; 0 when it exists afterwards.
+// Creates a directory and its missing parents; 0 when it exists afterwards. The current drive and
+// directory are the same afterwards. A path of more than 259 characters is refused (non-zero, last
+// error ERROR_FILENAME_EXCED_RANGE).
 int CreateDirectoryPath(const char* path);
 // "%s\%s" of DestDir and a relative path, in a shared 260-byte buffer that each call overwrites.
+// A result of more than 259 characters is never cut: the buffer is then empty and the last error
+// is ERROR_FILENAME_EXCED_RANGE, so a caller that goes on fails to open "" instead of a wrong file.
 const char* DestFilePath(const char* relativePath);
 // Sets creation, last-access and last-write time of an existing file; non-zero on success.
 BOOL SetFileTimes(const char* path, const FILETIME& time);

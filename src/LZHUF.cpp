@@ -10,7 +10,6 @@ namespace {
 // Stream and model constants of the format.
 constexpr uint32_t kBufferSize = 65535;   // input and output blocks
 constexpr unsigned kRingSize = 4096;      // window
-constexpr unsigned kRingMask = kRingSize - 1;
 constexpr unsigned kLongestMatch = 60;
 constexpr unsigned kThreshold = 2;        // a match codes at least kThreshold + 1 bytes
 constexpr unsigned kInitialFill = kRingSize - kLongestMatch;  // 4036 spaces, writing starts there
