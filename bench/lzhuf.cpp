@@ -98,9 +98,14 @@ struct Sample {
 const std::string& ScratchDirectory()
 {
     static const std::string dir = [] {
-        char pattern[] = "/tmp/velbench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
+        static char pattern[] = "/tmp/velbench-XXXXXX";  // outlives the string, for the exit handler
+        if (mkdtemp(pattern) == nullptr)
+            std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(pattern, ignored);
+        });
+        return std::string(pattern);
     }();
     return dir;
 }
