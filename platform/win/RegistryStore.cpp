@@ -248,6 +248,8 @@ LONG RegistryStore::Open()
     sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (const LONG status = Exec("PRAGMA synchronous=NORMAL"))
         return status;
+    // A large registry stays in memory: lookups then cost the same as in a small one.
+    sqlite3_exec(m_db, "PRAGMA cache_size=-16384; PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
     return LoadRoots();
 }
 
