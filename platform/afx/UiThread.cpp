@@ -106,7 +106,9 @@ void UiThread::PumpOnce(IdleKind kind)
     AFX_VERIFY(IsUiThread(), "a modal loop runs only on the user-interface thread");
     UiBackend* backend = CurrentUiBackend();
     AFX_VERIFY(backend, "a modal loop runs without a user-interface backend");
-    if (backend->TakeInput() || ServeCalls() || DispatchPosted() || PaintPending())
+    // Painting first: what a carried call or a message changed is shown before
+    // the next one is served (and before the user acts on it).
+    if (PaintPending() || backend->TakeInput() || ServeCalls() || DispatchPosted())
         return;
     backend->Idle(kind);
 }
@@ -365,6 +367,29 @@ void UiThread::PaintNow(WindowRecord& window)
 void UiThread::Reset()
 {
     AFX_VERIFY(m_modal.empty(), "a backend is replaced while a modal loop runs");
+    // Workers that are ending get a moment (their calls served), so that the
+    // deletions they leave to this thread still run; then the deferred tasks run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_workers == 0 || std::chrono::steady_clock::now() >= deadline)
+                break;
+            const uint64_t epoch = m_epoch;
+            m_changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return m_epoch != epoch; });
+        }
+        if (IsUiThread())
+            ServeCalls();
+    }
+    std::deque<Posted> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pending.swap(m_posted);
+    }
+    for (Posted& item : pending) {
+        if (item.task)
+            item.task();
+    }
     for (auto& [handle, record] : m_windows) {
         if (record->wnd)
             record->wnd->m_hWnd = nullptr;
@@ -374,8 +399,6 @@ void UiThread::Reset()
     m_windows.clear();
     m_timers.clear();
     m_focus = nullptr;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_posted.clear();
 }
 
 WindowRecord* LookupWindow(HWND window)

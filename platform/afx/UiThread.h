@@ -46,8 +46,9 @@ public:
     // Queues `task` to run on the user-interface thread at its next loop step (any thread).
     void PostTask(std::function<void()> task);
 
-    // One step of a modal loop: serve carried calls, else dispatch one posted
-    // message, else paint one window, else let the backend act (Idle).
+    // One step of a modal loop: paint one window that waits for it, else a
+    // user action that has become due (TakeInput), else serve carried calls,
+    // else dispatch one posted message, else let the backend act (Idle).
     void PumpOnce(IdleKind kind);
     // Serves every call other threads carried over; true when at least one ran.
     bool ServeCalls();
