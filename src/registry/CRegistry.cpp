@@ -72,7 +72,15 @@ bool ParseRegistryPath(const char* path, HKEY& root, CString& subkey)
     return false;
 }
 
+const CRuntimeClass CRegistry::classCRegistry = {"CRegistry", sizeof(CRegistry), 0xFFFF, nullptr,
+                                                 &CObject::classCObject};
+
 CRegistry::CRegistry() = default;
+
+const CRuntimeClass* CRegistry::GetRuntimeClass() const
+{
+    return &classCRegistry;
+}
 
 CRegistry::~CRegistry()
 {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/afx/CObject.h"
 #include "platform/afx/CString.h"
 #include "platform/win/WinReg.h"
 #include "platform/win/WinTypes.h"
@@ -17,13 +18,14 @@ bool ParseRegistryPath(const char* path, HKEY& root, CString& subkey);
 // and, where the failure came from a registry call or a missing argument,
 // also stores it in RegLastError. The operations are virtual, in the order
 // of the class's table of operations.
-class CRegistry {
+class CRegistry : public CObject {
 public:
     CRegistry();
-    virtual ~CRegistry();
+    // Run-time class "CRegistry": its name only, no dynamic creation, no serialization.
+    const CRuntimeClass* GetRuntimeClass() const override;
+    ~CRegistry() override;
 
-    // The name of the class as its run-time class information gives it.
-    static const char* ClassName() { return "CRegistry"; }
+    static const CRuntimeClass classCRegistry;
 
     virtual BOOL CloseKey();
     virtual BOOL ConnectRoot(HKEY root, const char* computerName);

@@ -55,6 +55,16 @@ TEST(ParseRegistryPathTest, Cases)
     EXPECT_FALSE(ParseRegistryPath(nullptr, root, subkey));
 }
 
+// Guards: the object is a CObject whose run-time class is named "CRegistry".
+TEST(CRegistryClassTest, RunTimeClass)
+{
+    CRegistry registry;
+    const CObject& object = registry;
+    EXPECT_STREQ(object.GetRuntimeClass()->m_lpszClassName, "CRegistry");
+    EXPECT_TRUE(object.IsKindOf(&CObject::classCObject));
+    EXPECT_EQ(object.GetRuntimeClass()->m_pfnCreateObject, nullptr);
+}
+
 // Guards: ConnectRoot refuses HKEY_CURRENT_USER on a named computer with 6,
 // and without one names the local computer and the root.
 TEST_F(CRegistryTest, ConnectRoot)
