@@ -113,8 +113,9 @@ TEST_F(VelpackTool, EncodeDecodeRoundTrip)
     EXPECT_NE(bad.err.find("Copy.scr"), std::string::npos) << bad.err;
 }
 
-// Guards the messages: every bad argument or file ends with a non-zero status and a message that
-// names it; a failed build leaves neither a package nor a temporary file.
+// Guards the messages: every bad argument or file (an empty path among them, which once ended the
+// tool with an uncaught exception) ends with a non-zero status and a message that names it; a
+// failed build leaves neither a package nor a temporary file.
 TEST_F(VelpackTool, BadArgumentsNameTheCulprit)
 {
     const struct {
@@ -126,6 +127,8 @@ TEST_F(VelpackTool, BadArgumentsNameTheCulprit)
         {"list", "list"},
         {"list " + H("nothing.exe"), "nothing.exe"},
         {"list " + H("stub.exe"), "stub.exe"},
+        {"list ''", "'' is not a package"},
+        {"decode " + H("src/Copy.scr") + " ''", "cannot write ''"},
         {"extract " + H("nothing.exe") + " a b", "nothing.exe"},
         {"encode " + H("no-input") + " " + H("o"), "no-input"},
         {"build --out " + H("p.exe") + " " + H("src"), "--stub"},

@@ -40,10 +40,15 @@ int Usage(const std::string& message)
     return 2;
 }
 
-// The Windows path through which the program's own code reaches a host file.
+// The Windows path through which the program's own code reaches a host file; empty (which no
+// open accepts) for an argument that names no path, such as an empty one.
 std::string WindowsPath(const std::string& hostPath)
 {
-    return win::WindowsPathFromHost(std::filesystem::absolute(hostPath).lexically_normal().string());
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(hostPath, error);
+    if (error)
+        return std::string();
+    return win::WindowsPathFromHost(absolute.lexically_normal().string());
 }
 
 std::string ErrorRecordText()
