@@ -27,6 +27,7 @@ extern char** environ;
 namespace crt {
 
 constexpr size_t BufferSize = 4096;
+constexpr int CtrlZ = 0x1A;
 
 struct FILE {
     int fd = -1;
@@ -35,6 +36,8 @@ struct FILE {
     bool text = true;
     bool eof = false;
     bool error = false;
+    // A text-mode read met CTRL+Z: the file ends there until the next seek.
+    bool ctrlZ = false;
     // Raw bytes read ahead of the caller: [readPos, readEnd) are not yet taken.
     std::vector<unsigned char> readBuffer;
     size_t readPos = 0;
@@ -184,7 +187,16 @@ int GetChar(FILE* stream)
         stream->error = true;
         return EOF_;
     }
+    if (stream->ctrlZ) {
+        return EOF_;
+    }
     int c = RawGet(stream);
+    if (c == CtrlZ && stream->text) {
+        // Text mode takes CTRL+Z as the end of the file (files of old editors end with one); it stays unread.
+        --stream->readPos;
+        stream->ctrlZ = true;
+        return EOF_;
+    }
     if (c == '\r' && stream->text) {
         // CR LF reads as LF; a CR on its own is kept. A peek at the end leaves the end flag clear for now.
         bool wasEof = stream->eof;
@@ -491,6 +503,7 @@ int fseek(FILE* stream, long offset, int origin)
         return -1;
     }
     stream->eof = false;
+    stream->ctrlZ = false;
     return 0;
 }
 
@@ -509,7 +522,7 @@ long ftell(FILE* stream)
 
 int feof(FILE* stream)
 {
-    return stream != nullptr && stream->eof && stream->readPos == stream->readEnd ? 1 : 0;
+    return stream != nullptr && (stream->ctrlZ || (stream->eof && stream->readPos == stream->readEnd)) ? 1 : 0;
 }
 
 int ferror(FILE* stream)

@@ -31,7 +31,9 @@ std::string ReadAll(const char* path, const char* mode)
 
 // Guards the text-mode translation in both directions, as the Windows C
 // runtime does it: LF written as CR LF, CR LF read as LF, a lone CR kept
-// (also when it is the last byte of a buffer fill), binary mode untouched.
+// (also when it is the last byte of a buffer fill), CTRL+Z as the end of the
+// file (a trailing one would otherwise be read as one more script line),
+// binary mode untouched.
 TEST(CrtStream, TranslatesLineEndsInTextModeOnly)
 {
     TempMachine machine;
@@ -52,6 +54,8 @@ TEST(CrtStream, TranslatesLineEndsInTextModeOnly)
         {"\r\r\n\n", "\r\n\n"},
         {std::string(4095, 'x') + "\r\ny", std::string(4095, 'x') + "\ny"},
         {std::string(4095, 'x') + "\rz", std::string(4095, 'x') + "\rz"},
+        {"last\r\n\x1A", "last\n"},
+        {"a\x1A" "b\r\n", "a"},
     };
     for (const Case& c : cases) {
         machine.WriteHostFile("r.txt", c.bytes);
