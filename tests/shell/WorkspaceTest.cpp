@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/win/Machine.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinFile.h"
 #include "src/ErrorState.h"
@@ -109,6 +110,49 @@ TEST_F(WorkspaceTest, MissingTempFallsBackToDriveRoot)
     Environment env("C:\\NoSuchDir", std::nullopt);
     ASSERT_EQ(CreateWorkspace(), 0);
     EXPECT_STREQ(WorkDir, "C:\\TAVO_0");
+}
+
+// Guards the last fallback: with neither TEMP nor TMP and the root of C: closed, the workspace
+// goes into the current directory (a root one gives the doubled separator that the path is
+// composed with); with that closed too, -1 is recorded at line 510 and the directory is unchanged.
+TEST_F(WorkspaceTest, FallsBackToCurrentDirectoryThenFails)
+{
+    Environment env(std::nullopt, std::nullopt);
+    machine.MakeDir("drive_d");
+    ASSERT_TRUE(win::MapDrive('D', machine.Host("drive_d")));
+    ASSERT_TRUE(SetFileAttributes("C:\\", FILE_ATTRIBUTE_READONLY));
+    struct Case {
+        const char* current;
+        const char* expected;  // nullptr: no workspace can be made
+    } cases[] = {
+        {"C:\\Other", "C:\\Other\\TAVO_0"},
+        {"D:\\", "D:\\\\TAVO_0"},
+        {"C:\\", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        ASSERT_TRUE(SetCurrentDirectory(c.current));
+        ClearError();
+        const int32_t result = CreateWorkspace();
+        char current[MAX_PATH];
+        GetCurrentDirectory(MAX_PATH, current);
+        EXPECT_STREQ(current, c.current);
+        if (c.expected) {
+            ASSERT_EQ(result, 0);
+            EXPECT_STREQ(WorkDir, c.expected);
+            EXPECT_NE(GetFileAttributes(WorkDir) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+            RemoveDirectory(WorkDir);
+        } else {
+            char module[272];
+            int32_t line = 0;
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(GetError(nullptr, module, &line), -1);
+            EXPECT_STREQ(module, "InstallDlg");
+            EXPECT_EQ(line, 510);
+        }
+    }
+    SetFileAttributes("C:\\", FILE_ATTRIBUTE_NORMAL);
+    win::MapDrive('D', "");
 }
 
 // Guards that the current directory is the same before and after.
