@@ -455,6 +455,20 @@ void RegistryStore::Checkpoint()
         sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
+namespace {
+
+// Columns 1 to 5 of a key row: name, class, written, depth, denywrite.
+void ReadKeyColumns(sqlite3_stmt* s, RegKeyRecord& key)
+{
+    key.name = ColumnBytes(s, 1);
+    key.className = ColumnBytes(s, 2);
+    key.writeTime = static_cast<uint64_t>(sqlite3_column_int64(s, 3));
+    key.depth = sqlite3_column_int(s, 4);
+    key.denyWrite = sqlite3_column_int(s, 5) != 0;
+}
+
+}  // namespace
+
 LONG RegistryStore::GetKey(RegKeyId id, RegKeyRecord& key)
 {
     sqlite3_stmt* s = Prepare("SELECT parent, name, class, written, depth, denywrite FROM keys WHERE id = ?1");
@@ -469,11 +483,7 @@ LONG RegistryStore::GetKey(RegKeyId id, RegKeyRecord& key)
         return static_cast<LONG>(ERROR_KEY_DELETED);
     key.id = id;
     key.parent = sqlite3_column_int64(s, 0);
-    key.name = ColumnBytes(s, 1);
-    key.className = ColumnBytes(s, 2);
-    key.writeTime = static_cast<uint64_t>(sqlite3_column_int64(s, 3));
-    key.depth = sqlite3_column_int(s, 4);
-    key.denyWrite = sqlite3_column_int(s, 5) != 0;
+    ReadKeyColumns(s, key);
     return 0;
 }
 
@@ -494,11 +504,7 @@ LONG RegistryStore::FindChild(RegKeyId parent, std::string_view name, RegKeyReco
         return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     child.id = sqlite3_column_int64(s, 0);
     child.parent = parent;
-    child.name = ColumnBytes(s, 1);
-    child.className = ColumnBytes(s, 2);
-    child.writeTime = static_cast<uint64_t>(sqlite3_column_int64(s, 3));
-    child.depth = sqlite3_column_int(s, 4);
-    child.denyWrite = sqlite3_column_int(s, 5) != 0;
+    ReadKeyColumns(s, child);
     return 0;
 }
 
@@ -616,11 +622,7 @@ LONG RegistryStore::SubkeyAt(RegKeyId parent, DWORD index, RegKeyRecord& key)
         return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
     key.id = sqlite3_column_int64(s, 0);
     key.parent = parent;
-    key.name = ColumnBytes(s, 1);
-    key.className = ColumnBytes(s, 2);
-    key.writeTime = static_cast<uint64_t>(sqlite3_column_int64(s, 3));
-    key.depth = sqlite3_column_int(s, 4);
-    key.denyWrite = sqlite3_column_int(s, 5) != 0;
+    ReadKeyColumns(s, key);
     return 0;
 }
 
