@@ -113,8 +113,8 @@ TEST_F(VelpackTool, EncodeDecodeRoundTrip)
     EXPECT_NE(bad.err.find("Copy.scr"), std::string::npos) << bad.err;
 }
 
-// Guards the messages: every bad argument or file (an empty path among them, which once ended the
-// tool with an uncaught exception) ends with a non-zero status and a message that names it; a
+// Guards the messages: every bad argument or file (an empty path or a directory given as a file
+// among them, which once ended the tool with an uncaught exception) ends with a non-zero status and a message that names it; a
 // failed build leaves neither a package nor a temporary file.
 TEST_F(VelpackTool, BadArgumentsNameTheCulprit)
 {
@@ -131,6 +131,11 @@ TEST_F(VelpackTool, BadArgumentsNameTheCulprit)
         {"decode " + H("src/Copy.scr") + " ''", "cannot write ''"},
         {"extract " + H("nothing.exe") + " a b", "nothing.exe"},
         {"encode " + H("no-input") + " " + H("o"), "no-input"},
+        {"encode " + H("src") + " " + H("o"), "src"},
+        {"build --stub " + H("src") + " --out " + H("p.exe") + " " + H("src"), "src"},
+        {"build --stub " + H("stub.exe") + " --out " + H("p.exe") + " " + H("src") + " --member a=" +
+             machine_.Host("src"),
+         "src"},
         {"build --out " + H("p.exe") + " " + H("src"), "--stub"},
         {"build --stub " + H("stub.exe") + " " + H("src"), "--out"},
         {"build --stub " + H("missing-stub") + " --out " + H("p.exe") + " " + H("src"), "missing-stub"},

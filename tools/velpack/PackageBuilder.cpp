@@ -48,7 +48,13 @@ bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, std::str
         error = "cannot read '" + path + "': " + std::strerror(errno);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // A read error (a directory named as a file, for one) is thrown by the stream buffer.
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        error = "cannot read '" + path + "': " + std::strerror(errno);
+        return false;
+    }
     if (in.bad()) {
         error = "cannot read '" + path + "'";
         return false;

@@ -64,7 +64,13 @@ int Encode(const std::string& in, const std::string& out)
     std::ifstream input(in, std::ios::binary);
     if (!input)
         return Fail("cannot read '" + in + "': " + std::strerror(errno));
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data;
+    // A read error (a directory named as a file, for one) is thrown by the stream buffer.
+    try {
+        data.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return Fail("cannot read '" + in + "': " + std::strerror(errno));
+    }
     std::vector<uint8_t> stream;
     LzhufEncoder encoder;
     if (!encoder.Encode(data.data(), data.size(), stream))
