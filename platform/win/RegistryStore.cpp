@@ -510,20 +510,11 @@ LONG RegistryStore::FindChild(RegKeyId parent, std::string_view name, RegKeyReco
 
 LONG RegistryStore::FindChild(RegKeyId parent, std::string_view name, RegKeyId& child)
 {
-    sqlite3_stmt* s = Prepare("SELECT id FROM keys WHERE parent = ?1 AND uname = ?2");
-    if (!s)
-        return Fail(sqlite3_errcode(m_db), "cannot look up a key");
-    StatementUse use(s);
-    sqlite3_bind_int64(s, 1, parent);
-    const std::string folded = RegFoldName(name);
-    BindText(s, 2, folded);
-    bool row = false;
-    if (const LONG status = Step(s, row))
-        return status;
-    if (!row)
-        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-    child = sqlite3_column_int64(s, 0);
-    return 0;
+    RegKeyRecord record;
+    const LONG status = FindChild(parent, name, record);
+    if (status == 0)
+        child = record.id;
+    return status;
 }
 
 LONG RegistryStore::CreateChild(const RegKeyRecord& parent, std::string_view name, std::string_view className,
