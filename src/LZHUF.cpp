@@ -72,28 +72,35 @@ crt::FILE* OutputStream;
 uint8_t WindowTail[kLongestMatch];
 
 // Adaptive Huffman tree. Nodes are kept in non-decreasing order of frequency; children of a node are
-// the pair Son[n], Son[n] + 1; a leaf's Son is its symbol + kNodes. Freq[kNodes] is a sentinel.
-// Freq is followed by padding of 0xFFFF for the search in groups of eight.
-constexpr unsigned kFreqPadding = 8;
-uint16_t Freq[kNodes + 1 + kFreqPadding];
+// the pair Son[n], Son[n] + 1; a leaf's Son is its symbol + kLeafBase, which is also where Parent
+// keeps the leaf's node. Freq[kNodes] is a sentinel, followed by padding of 0xFFFF for the search
+// in groups of sixteen. The root's parent is kIdle, a node of its own that is its own parent and
+// never needs an exchange: a walk that has passed the root stays there doing nothing.
+constexpr unsigned kScanGroup = 16;
+constexpr unsigned kIdle = kNodes + 1 + kScanGroup - 2;  // beyond every search: see LastBelow
+constexpr unsigned kLeafBase = kIdle + 1;
+uint16_t Freq[kIdle + 2];  // Freq[kIdle + 1] stays 0xFFFF, so kIdle never exceeds its neighbour
 uint16_t Son[kNodes];
-uint16_t Parent[kNodes + kSymbols];
+uint16_t Parent[kLeafBase + kSymbols];
 
 void StartTree()
 {
     for (unsigned i = 0; i < kSymbols; ++i) {
         Freq[i] = 1;
-        Son[i] = static_cast<uint16_t>(i + kNodes);
-        Parent[i + kNodes] = static_cast<uint16_t>(i);
+        Son[i] = static_cast<uint16_t>(i + kLeafBase);
+        Parent[i + kLeafBase] = static_cast<uint16_t>(i);
     }
     for (unsigned i = 0, j = kSymbols; j <= kRoot; i += 2, ++j) {
         Freq[j] = static_cast<uint16_t>(Freq[i] + Freq[i + 1]);
         Son[j] = static_cast<uint16_t>(i);
         Parent[i] = Parent[i + 1] = static_cast<uint16_t>(j);
     }
-    for (unsigned i = kNodes; i < kNodes + 1 + kFreqPadding; ++i)
+    for (unsigned i = kNodes; i < kIdle; ++i)
         Freq[i] = 0xFFFF;
-    Parent[kRoot] = 0;
+    Freq[kIdle] = 0;
+    Freq[kIdle + 1] = 0xFFFF;
+    Parent[kRoot] = kIdle;
+    Parent[kIdle] = kIdle;
 }
 
 // Halves the leaf frequencies and rebuilds the tree from them.
@@ -128,54 +135,63 @@ void RebuildTree()
     }
 }
 
+// How many of the sixteen frequencies from node lo on are below `bound`. They are sorted, so
+// these form a prefix of the group.
+inline unsigned CountBelow(unsigned lo, unsigned bound)
+{
+#if defined(__GNUC__)
+    // Two compares of eight lanes each; the lane masks, cut to bytes, are summed by a multiply.
+    typedef uint16_t Lanes __attribute__((vector_size(16)));
+    typedef int16_t Masks __attribute__((vector_size(16)));
+    typedef int8_t ByteMasks __attribute__((vector_size(8)));
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    uint64_t sum = 0;
+    for (unsigned half = 0; half < 2; ++half) {
+        Lanes lanes;
+        std::memcpy(&lanes, &Freq[lo + 8 * half], sizeof lanes);
+        const ByteMasks bytes = __builtin_convertvector(static_cast<Masks>(lanes < static_cast<uint16_t>(bound)), ByteMasks);
+        uint64_t word;
+        std::memcpy(&word, &bytes, sizeof word);
+        sum += word & kOnes;
+    }
+    return static_cast<unsigned>((sum * kOnes) >> 56);
+#else
+    unsigned below = 0;
+    for (unsigned j = 0; j < kScanGroup; ++j)
+        below += Freq[lo + j] < bound;
+    return below;
+#endif
+}
+
 // The last node l > c whose frequency is below `bound`; Freq[c + 1] is known to be below it.
-// The frequencies are sorted, so the nodes below the bound are a prefix of each group of eight
-// that is counted without a branch per node; the sentinel and the padding end the search.
+// The root, an ancestor of c, is not below the bound, so the last group read starts at the root
+// at the latest and ends before kIdle.
 inline unsigned LastBelow(unsigned c, unsigned bound)
 {
-    unsigned lo = c + 1;
+    unsigned lo = c + 2;
     for (;;) {
-        unsigned below = 0;
-        for (unsigned j = 1; j <= 8; ++j)
-            below += Freq[lo + j] < bound;
-        if (below < 8)
-            return lo + below;
-        lo += 8;
+        const unsigned below = CountBelow(lo, bound);
+        if (below < kScanGroup)
+            return lo + below - 1;
+        lo += kScanGroup;
     }
 }
 
-// One step of the adaptive model from node c upwards, with exchanges where the order demands them.
-void UpdateFrom(unsigned c)
+// Exchanges the subtrees at nodes c and l (c < l) after c's frequency rose to k, above that of
+// c + 1. An internal node's children are two nodes, a leaf's "children" are its one entry in
+// Parent, which is then written twice instead of a branch on the kind.
+inline void Exchange(unsigned c, unsigned l, unsigned k)
 {
-    do {
-        const unsigned k = ++Freq[c];
-        if (k > Freq[c + 1]) {
-            const unsigned l = LastBelow(c, k);
-            Freq[c] = Freq[l];
-            Freq[l] = static_cast<uint16_t>(k);
-
-            const unsigned i = Son[c];
-            Parent[i] = static_cast<uint16_t>(l);
-            if (i < kNodes)
-                Parent[i + 1] = static_cast<uint16_t>(l);
-            const unsigned j = Son[l];
-            Son[l] = static_cast<uint16_t>(i);
-            Parent[j] = static_cast<uint16_t>(c);
-            if (j < kNodes)
-                Parent[j + 1] = static_cast<uint16_t>(c);
-            Son[c] = static_cast<uint16_t>(j);
-            c = l;
-        }
-        c = Parent[c];
-    } while (c != 0);
-}
-
-// Takes back the increments of a walk that met a node whose order an increment would break.
-inline void UndoIncrements(const uint16_t* path, unsigned depth)
-{
-    for (unsigned n = 0; n < depth; ++n)
-        --Freq[path[n]];
-    --Freq[kRoot];
+    Freq[c] = Freq[l];
+    Freq[l] = static_cast<uint16_t>(k);
+    const unsigned i = Son[c];
+    const unsigned j = Son[l];
+    Son[l] = static_cast<uint16_t>(i);
+    Son[c] = static_cast<uint16_t>(j);
+    Parent[i] = static_cast<uint16_t>(l);
+    Parent[i + (i < kNodes)] = static_cast<uint16_t>(l);
+    Parent[j] = static_cast<uint16_t>(c);
+    Parent[j + (j < kNodes)] = static_cast<uint16_t>(c);
 }
 
 // Reads the next block of the member (never beyond its stored size). False when nothing came.
@@ -245,6 +261,21 @@ inline void FillBits(BitReader& in)
     in = FillBitsSlowly(in);
 }
 
+// The walk from the root to a leaf as the decoding loop does it, refilling the bits where they
+// run out. Returns the leaf.
+[[gnu::noinline]] unsigned DescendCarefully(BitReader& in)
+{
+    unsigned c = Son[kRoot];
+    while (c < kNodes) {
+        if (in.count == 0)
+            FillBits(in);
+        c = Son[c + static_cast<unsigned>(in.bits >> 63)];
+        in.bits <<= 1;
+        --in.count;
+    }
+    return c;
+}
+
 // Writes a full block and keeps its last 4096 bytes (the window) and the overhang of the last
 // match in front of the next one. Returns the new write position.
 [[gnu::noinline]] uint8_t* WriteFullBlock(uint8_t* end)
@@ -310,47 +341,58 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
     BitReader in{0, 0, InputBuffer + InputPos, InputBuffer + InputFill};
     uint8_t* out = History + kHistoryStart;
     uint8_t* const blockEnd = History + kHistoryStart + kBufferSize;
-    uint16_t path[kNodes];
     uint64_t produced = 0;  // wide, so the count of a last match near 4 GiB cannot wrap
+    unsigned pending = kIdle;  // where the model update for the last symbol goes on
     while (produced < textSize) {
         FillBits(in);
-        // Walk from the root to a leaf, one bit per level, noting the nodes. The model update is
-        // done on the way down: every node's frequency grows by one, which keeps the nodes sorted
-        // unless a node equals its right neighbour. Such a clash needs the exchanges of the full
-        // update, so the increments are taken back and the general walk runs from the leaf.
-        unsigned depth = 0;
-        unsigned c = Son[kRoot];
-        if (Freq[kRoot] != kRebuildFrequency) {
-            unsigned clash = 0;
+        // The walk to this symbol's leaf runs together with the rest of the last symbol's model
+        // update, which raises frequencies from a node up to the root. The walk only reads the
+        // child links, which the update changes only by an exchange; after one, the walk starts
+        // again on the changed tree.
+        unsigned c;
+        unsigned depth;
+        for (;;) {
+            uint64_t bits = in.bits;
+            unsigned a = pending;
+            unsigned k = 0;
+            bool exchange = false;
+            c = Son[kRoot];
+            depth = 0;
             while (c < kNodes) {
-                if (in.count == 0)
-                    FillBits(in);
-                c += static_cast<unsigned>(in.bits >> 63);
-                in.bits <<= 1;
-                --in.count;
-                path[depth++] = static_cast<uint16_t>(c);
-                clash |= Freq[c] == Freq[c + 1];
-                ++Freq[c];
-                c = Son[c];
+                k = ++Freq[a];
+                if (k > Freq[a + 1]) {
+                    exchange = true;
+                    break;
+                }
+                a = Parent[a];
+                c = Son[c + static_cast<unsigned>(bits >> 63)];
+                bits <<= 1;
+                ++depth;
             }
-            ++Freq[kRoot];
-            if (clash) {
-                UndoIncrements(path, depth);
-                UpdateFrom(path[depth - 1]);
+            while (!exchange && a != kIdle) {
+                k = ++Freq[a];
+                exchange = k > Freq[a + 1];
+                a = exchange ? a : Parent[a];
             }
-        } else {
-            while (c < kNodes) {
-                if (in.count == 0)
-                    FillBits(in);
-                c += static_cast<unsigned>(in.bits >> 63);
-                in.bits <<= 1;
-                --in.count;
-                c = Son[c];
+            if (!exchange) {
+                // The leaf is never nearly as deep as the 56 bits at hand; should it have taken
+                // more, the walk is done again with refills.
+                if (depth <= in.count) [[likely]] {
+                    in.bits = bits;
+                    in.count -= depth;
+                } else {
+                    c = DescendCarefully(in);
+                }
+                break;
             }
-            RebuildTree();
-            UpdateFrom(Parent[c]);
+            const unsigned l = LastBelow(a, k);
+            Exchange(a, l, k);
+            pending = Parent[l];
         }
-        const unsigned symbol = c - kNodes;
+        if (Freq[kRoot] == kRebuildFrequency)
+            RebuildTree();
+        pending = Parent[c];  // this symbol's update starts at its leaf
+        const unsigned symbol = c - kLeafBase;
 
         if (symbol < 256) {
             *out++ = static_cast<uint8_t>(symbol);
