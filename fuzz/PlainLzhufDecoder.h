@@ -17,7 +17,8 @@ public:
         bits_ = 0;
         count_ = 0;
         std::vector<uint8_t> out;
-        signatureOk = Byte() == 'Z' && Byte() == 'R' && Byte() == 0;
+        // The end of the member is no signature byte.
+        signatureOk = size >= 3 && Byte() == 'Z' && Byte() == 'R' && Byte() == 0;
         if (!signatureOk)
             return out;
         uint32_t textSize = 0;

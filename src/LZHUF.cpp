@@ -212,11 +212,13 @@ bool RefillInput()
     return true;
 }
 
-// The next byte of the member, 0 once the member (or the stream) has ended.
-unsigned ReadByte()
+constexpr int kEndOfInput = -1;
+
+// The next byte of the header, kEndOfInput once the member (or the stream) has ended.
+int ReadByte()
 {
     if (InputPos == InputFill && !RefillInput())
-        return 0;
+        return kEndOfInput;
     return InputBuffer[InputPos++];
 }
 
@@ -322,14 +324,18 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
     InputExhausted = false;
     crt::fseek(output, 0, crt::SEEK_SET_);
 
-    const unsigned s0 = ReadByte();
-    const unsigned s1 = ReadByte();
-    const unsigned s2 = ReadByte();
+    // The end of the member is no signature byte: a member of "ZR" alone is refused.
+    const int s0 = ReadByte();
+    const int s1 = ReadByte();
+    const int s2 = ReadByte();
     if (s0 != 'Z' || s1 != 'R' || s2 != 0)
         return SetError(1, "LZHUF", kSignatureLine);  // nothing was written: the output is unchanged
     uint32_t textSize = 0;
-    for (unsigned i = 0; i < 4; ++i)
-        textSize |= static_cast<uint32_t>(ReadByte()) << (8 * i);
+    // Size bytes that the member lacks read as zeros, like the missing bits of the stream.
+    for (unsigned i = 0; i < 4; ++i) {
+        const int b = ReadByte();
+        textSize |= static_cast<uint32_t>(b == kEndOfInput ? 0 : b) << (8 * i);
+    }
     if (textSize == 0)
         return 0;
 

@@ -117,10 +117,11 @@ TEST(LzhufDecode, WrongSignatureByteFailsWithoutOutput)
         EXPECT_STREQ(file, "LZHUF");
         EXPECT_EQ(line, 694);
     }
-    // A member too short for the signature reads zeros: "Z" alone fails, while "ZR" reads as the
-    // signature with its NUL and an empty stream.
+    // The end of a member too short for the signature is no NUL byte: "Z" and "ZR" are refused;
+    // a header that ends within the size reads the missing size bytes as zeros.
     EXPECT_EQ(DecodeFile(machine, "Z", 1).result, 1);
-    EXPECT_EQ(DecodeFile(machine, "ZR", 2).result, 0);
+    EXPECT_EQ(DecodeFile(machine, "ZR", 2).result, 1);
+    EXPECT_EQ(DecodeFile(machine, std::string("ZR\0", 3), 3).result, 0);
 }
 
 // Guards that a stale failure does not survive a successful decode, and that size 0 gives an
