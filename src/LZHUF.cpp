@@ -18,6 +18,10 @@ constexpr unsigned kNodes = 2 * kSymbols - 1;                   // 627
 constexpr unsigned kRoot = kNodes - 1;                          // 626
 constexpr unsigned kRebuildFrequency = 0x8000;
 constexpr unsigned kSignatureLine = 694;
+// Shares of model updates that needed an exchange, in 1/1024, at which the decoding loop changes
+// how it updates the model (apart, so that it does not change back and forth).
+constexpr unsigned kLeaveRaisingAbove = 320;
+constexpr unsigned kReturnToRaisingBelow = 192;
 
 // Upper 6 bits of a match position and the length of its prefix code, by the code's first byte.
 struct PositionTables {
@@ -72,23 +76,22 @@ crt::FILE* OutputStream;
 uint8_t WindowTail[kLongestMatch];
 
 // Adaptive Huffman tree. Nodes are kept in non-decreasing order of frequency; children of a node are
-// the pair Son[n], Son[n] + 1; a leaf's Son is its symbol + kLeafBase, which is also where Parent
-// keeps the leaf's node. Freq[kNodes] is a sentinel, followed by padding of 0xFFFF for the search
-// in groups of sixteen. The root's parent is kIdle, a node of its own that is its own parent and
-// never needs an exchange: a walk that has passed the root stays there doing nothing.
-constexpr unsigned kScanGroup = 16;
-constexpr unsigned kIdle = kNodes + 1 + kScanGroup - 2;  // beyond every search: see LastBelow
-constexpr unsigned kLeafBase = kIdle + 1;
-uint16_t Freq[kIdle + 2];  // Freq[kIdle + 1] stays 0xFFFF, so kIdle never exceeds its neighbour
+// the pair Son[n], Son[n] + 1; a leaf's Son is its symbol + kNodes, which is also where Parent
+// keeps the leaf's node. Freq[kNodes] is a sentinel, followed by padding of 0xFFFF for the
+// searches in groups. The root's parent is kIdle, a node of its own that is its own parent and
+// never needs an exchange (Freq[kIdle + 1] stays 0xFFFF): an update that has passed the root
+// can go on stepping there without a test for its end.
+constexpr unsigned kIdle = kNodes + kSymbols;
+uint16_t Freq[kIdle + 2];
 uint16_t Son[kNodes];
-uint16_t Parent[kLeafBase + kSymbols];
+uint16_t Parent[kIdle + 1];
 
 void StartTree()
 {
     for (unsigned i = 0; i < kSymbols; ++i) {
         Freq[i] = 1;
-        Son[i] = static_cast<uint16_t>(i + kLeafBase);
-        Parent[i + kLeafBase] = static_cast<uint16_t>(i);
+        Son[i] = static_cast<uint16_t>(i + kNodes);
+        Parent[i + kNodes] = static_cast<uint16_t>(i);
     }
     for (unsigned i = 0, j = kSymbols; j <= kRoot; i += 2, ++j) {
         Freq[j] = static_cast<uint16_t>(Freq[i] + Freq[i + 1]);
@@ -135,9 +138,53 @@ void RebuildTree()
     }
 }
 
+// The last node l > c whose frequency is below `bound`; Freq[c + 1] is known to be below it.
+// The frequencies are sorted, so the nodes below the bound are a prefix of each group of eight
+// that is counted without a branch per node; the sentinel and the padding end the search.
+// Frequencies are read one at a time: after a walk that raised and lowered the frequencies on
+// its way, these reads take the values from the pending writes, where a wide read would wait.
+inline unsigned LastBelow(unsigned c, unsigned bound)
+{
+    unsigned lo = c + 1;
+    for (;;) {
+        unsigned below = 0;
+        for (unsigned j = 1; j <= 8; ++j)
+            below += Freq[lo + j] < bound;
+        if (below < 8)
+            return lo + below;
+        lo += 8;
+    }
+}
+
+// The adaptive step from node c up to the root, with exchanges where the order demands them.
+[[gnu::noinline]] void UpdateFrom(unsigned c)
+{
+    do {
+        const unsigned k = ++Freq[c];
+        if (k > Freq[c + 1]) {
+            const unsigned l = LastBelow(c, k);
+            Freq[c] = Freq[l];
+            Freq[l] = static_cast<uint16_t>(k);
+
+            const unsigned i = Son[c];
+            Parent[i] = static_cast<uint16_t>(l);
+            if (i < kNodes)
+                Parent[i + 1] = static_cast<uint16_t>(l);
+            const unsigned j = Son[l];
+            Son[l] = static_cast<uint16_t>(i);
+            Parent[j] = static_cast<uint16_t>(c);
+            if (j < kNodes)
+                Parent[j + 1] = static_cast<uint16_t>(c);
+            Son[c] = static_cast<uint16_t>(j);
+            c = l;
+        }
+        c = Parent[c];
+    } while (c != kIdle);
+}
+
 // How many of the sixteen frequencies from node lo on are below `bound`. They are sorted, so
 // these form a prefix of the group.
-inline unsigned CountBelow(unsigned lo, unsigned bound)
+inline unsigned CountBelowSixteen(unsigned lo, unsigned bound)
 {
 #if defined(__GNUC__)
     // Two compares of eight lanes each; the lane masks, cut to bytes, are summed by a multiply.
@@ -157,30 +204,31 @@ inline unsigned CountBelow(unsigned lo, unsigned bound)
     return static_cast<unsigned>((sum * kOnes) >> 56);
 #else
     unsigned below = 0;
-    for (unsigned j = 0; j < kScanGroup; ++j)
+    for (unsigned j = 0; j < 16; ++j)
         below += Freq[lo + j] < bound;
     return below;
 #endif
 }
 
-// The last node l > c whose frequency is below `bound`; Freq[c + 1] is known to be below it.
-// The root, an ancestor of c, is not below the bound, so the last group read starts at the root
-// at the latest and ends before kIdle.
-inline unsigned LastBelow(unsigned c, unsigned bound)
+// LastBelow by groups of sixteen, for the update that runs beside a walk down (see the decoding
+// loop). The root, an ancestor of c, is not below the bound, so the last group read starts at the
+// root at the latest and lies in the padding.
+inline unsigned LastBelowWide(unsigned c, unsigned bound)
 {
     unsigned lo = c + 2;
     for (;;) {
-        const unsigned below = CountBelow(lo, bound);
-        if (below < kScanGroup)
+        const unsigned below = CountBelowSixteen(lo, bound);
+        if (below < 16)
             return lo + below - 1;
-        lo += kScanGroup;
+        lo += 16;
     }
 }
 
-// Exchanges the subtrees at nodes c and l (c < l) after c's frequency rose to k, above that of
-// c + 1. An internal node's children are two nodes, a leaf's "children" are its one entry in
-// Parent, which is then written twice instead of a branch on the kind.
-inline void Exchange(unsigned c, unsigned l, unsigned k)
+// The exchange of UpdateFrom for the update that runs beside a walk down: the subtrees at nodes
+// c and l (c < l) change places after c's frequency rose to k. An internal node's children are
+// two nodes, a leaf's "children" are its one entry in Parent, which is then written twice
+// instead of a branch on the kind.
+inline void ExchangeWithoutBranch(unsigned c, unsigned l, unsigned k)
 {
     Freq[c] = Freq[l];
     Freq[l] = static_cast<uint16_t>(k);
@@ -192,6 +240,14 @@ inline void Exchange(unsigned c, unsigned l, unsigned k)
     Parent[i + (i < kNodes)] = static_cast<uint16_t>(l);
     Parent[j] = static_cast<uint16_t>(c);
     Parent[j + (j < kNodes)] = static_cast<uint16_t>(c);
+}
+
+// Takes back the increments of a walk that met a node whose order an increment would break.
+inline void UndoIncrements(const uint16_t* path, unsigned depth)
+{
+    for (unsigned n = 0; n < depth; ++n)
+        --Freq[path[n]];
+    --Freq[kRoot];
 }
 
 // Reads the next block of the member (never beyond its stored size). False when nothing came.
@@ -263,21 +319,6 @@ inline void FillBits(BitReader& in)
     in = FillBitsSlowly(in);
 }
 
-// The walk from the root to a leaf as the decoding loop does it, refilling the bits where they
-// run out. Returns the leaf.
-[[gnu::noinline]] unsigned DescendCarefully(BitReader& in)
-{
-    unsigned c = Son[kRoot];
-    while (c < kNodes) {
-        if (in.count == 0)
-            FillBits(in);
-        c = Son[c + static_cast<unsigned>(in.bits >> 63)];
-        in.bits <<= 1;
-        --in.count;
-    }
-    return c;
-}
-
 // Writes a full block and keeps its last 4096 bytes (the window) and the overhang of the last
 // match in front of the next one. Returns the new write position.
 [[gnu::noinline]] uint8_t* WriteFullBlock(uint8_t* end)
@@ -347,58 +388,121 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
     BitReader in{0, 0, InputBuffer + InputPos, InputBuffer + InputFill};
     uint8_t* out = History + kHistoryStart;
     uint8_t* const blockEnd = History + kHistoryStart + kBufferSize;
+    uint16_t path[kNodes];
     uint64_t produced = 0;  // wide, so the count of a last match near 4 GiB cannot wrap
-    unsigned pending = kIdle;  // where the model update for the last symbol goes on
+    // The model update after each symbol is done in one of two ways, chosen by how often updates
+    // have needed an exchange of late. Where exchanges are rare, the walk down raises the nodes
+    // it passes, which is the whole update unless a node equals its right neighbour (then the
+    // raising is taken back and the update is done from the leaf). Where they are frequent, the
+    // update is left to run beside the next symbol's walk down.
+    unsigned pending = kIdle;   // where the update for the last symbol goes on
+    unsigned exchangeRate = 0;  // share of recent updates that needed an exchange, in 1/1024
+    bool raising = true;        // which way: raising on the walk down, or beside the next walk
     while (produced < textSize) {
         FillBits(in);
-        // The walk to this symbol's leaf runs together with the rest of the last symbol's model
-        // update, which raises frequencies from a node up to the root. The walk only reads the
-        // child links, which the update changes only by an exchange; after one, the walk starts
-        // again on the changed tree.
-        unsigned c;
-        unsigned depth;
-        for (;;) {
-            uint64_t bits = in.bits;
-            unsigned a = pending;
-            unsigned k = 0;
-            bool exchange = false;
-            c = Son[kRoot];
-            depth = 0;
-            while (c < kNodes) {
-                k = ++Freq[a];
-                if (k > Freq[a + 1]) {
-                    exchange = true;
+        unsigned depth = 0;
+        unsigned c = Son[kRoot];
+        if (raising) {
+            if (pending != kIdle) {
+                UpdateFrom(pending);
+                pending = kIdle;
+            }
+            if (Freq[kRoot] != kRebuildFrequency) {
+                unsigned clash = 0;
+                while (c < kNodes) {
+                    if (in.count == 0)
+                        FillBits(in);
+                    c += static_cast<unsigned>(in.bits >> 63);
+                    in.bits <<= 1;
+                    --in.count;
+                    path[depth++] = static_cast<uint16_t>(c);
+                    clash |= Freq[c] == Freq[c + 1];
+                    ++Freq[c];
+                    c = Son[c];
+                }
+                ++Freq[kRoot];
+                if (clash) {
+                    UndoIncrements(path, depth);
+                    UpdateFrom(path[depth - 1]);
+                }
+                exchangeRate = exchangeRate - (exchangeRate >> 6) + (clash ? 16u : 0u);
+                raising = exchangeRate <= kLeaveRaisingAbove;
+            } else {
+                while (c < kNodes) {
+                    if (in.count == 0)
+                        FillBits(in);
+                    c += static_cast<unsigned>(in.bits >> 63);
+                    in.bits <<= 1;
+                    --in.count;
+                    c = Son[c];
+                }
+                RebuildTree();
+                UpdateFrom(Parent[c]);
+            }
+        } else {
+            // The walk to this symbol's leaf runs in one loop with the rest of the last symbol's
+            // update, which raises frequencies from a node up to the root: two chains of loads
+            // that overlap. The walk reads only child links, which the update changes only by an
+            // exchange; after one, the walk starts again on the changed tree. The walk takes its
+            // bits without counting each one: a leaf is never nearly as deep as the 56 bits at
+            // hand, and should it have taken more, the walk is done again with refills.
+            bool exchanged = false;
+            for (;;) {
+                uint64_t bits = in.bits;
+                unsigned a = pending;
+                unsigned k = 0;
+                bool exchange = false;
+                c = Son[kRoot];
+                depth = 0;
+                while (c < kNodes) {
+                    k = ++Freq[a];
+                    if (k > Freq[a + 1]) {
+                        exchange = true;
+                        break;
+                    }
+                    a = Parent[a];
+                    c = Son[c + static_cast<unsigned>(bits >> 63)];
+                    bits <<= 1;
+                    ++depth;
+                }
+                // The rest of the update, if it is longer. (A branch, not a conditional move,
+                // keeps the test for an exchange off the chain of parent links.)
+                while (!exchange && a != kIdle) {
+                    k = ++Freq[a];
+                    if (k > Freq[a + 1]) {
+                        exchange = true;
+                        break;
+                    }
+                    a = Parent[a];
+                }
+                if (!exchange) {
+                    if (depth <= in.count) [[likely]] {
+                        in.bits = bits;
+                        in.count -= depth;
+                    } else {
+                        c = Son[kRoot];
+                        while (c < kNodes) {
+                            if (in.count == 0)
+                                FillBits(in);
+                            c = Son[c + static_cast<unsigned>(in.bits >> 63)];
+                            in.bits <<= 1;
+                            --in.count;
+                        }
+                    }
                     break;
                 }
-                a = Parent[a];
-                c = Son[c + static_cast<unsigned>(bits >> 63)];
-                bits <<= 1;
-                ++depth;
+                const unsigned l = LastBelowWide(a, k);
+                ExchangeWithoutBranch(a, l, k);
+                pending = Parent[l];
+                exchanged = true;
             }
-            while (!exchange && a != kIdle) {
-                k = ++Freq[a];
-                exchange = k > Freq[a + 1];
-                a = exchange ? a : Parent[a];
-            }
-            if (!exchange) {
-                // The leaf is never nearly as deep as the 56 bits at hand; should it have taken
-                // more, the walk is done again with refills.
-                if (depth <= in.count) [[likely]] {
-                    in.bits = bits;
-                    in.count -= depth;
-                } else {
-                    c = DescendCarefully(in);
-                }
-                break;
-            }
-            const unsigned l = LastBelow(a, k);
-            Exchange(a, l, k);
-            pending = Parent[l];
+            exchangeRate = exchangeRate - (exchangeRate >> 6) + (exchanged ? 16u : 0u);
+            raising = exchangeRate < kReturnToRaisingBelow;
+            if (Freq[kRoot] == kRebuildFrequency)
+                RebuildTree();
+            pending = Parent[c];  // this symbol's update starts at its leaf
         }
-        if (Freq[kRoot] == kRebuildFrequency)
-            RebuildTree();
-        pending = Parent[c];  // this symbol's update starts at its leaf
-        const unsigned symbol = c - kLeafBase;
+        const unsigned symbol = c - kNodes;
 
         if (symbol < 256) {
             *out++ = static_cast<uint8_t>(symbol);

@@ -53,7 +53,9 @@ struct Sample {
 // Guards exactness of the whole codec on the contents that packages carry: sizes around the
 // 65535-byte output block (a block boundary must neither lose nor repeat a byte), leading spaces
 // (the initial window), runs (overlapping matches), random bytes (incompressible, many tree
-// exchanges) and more than 1 MiB (several tree rebuilds at frequency 0x8000).
+// exchanges), more than 1 MiB (several tree rebuilds at frequency 0x8000) and stretches of text
+// and random bytes in turns (the decoder updates its model one way while tree exchanges are rare
+// and another way while they are frequent, and must change between them without a slip).
 TEST(LzhufDecode, RoundTripsVariedContents)
 {
     TempMachine machine;
@@ -80,6 +82,12 @@ TEST(LzhufDecode, RoundTripsVariedContents)
              return s;
          }()},
         {"over 1 MiB", SampleText(1300000, 7) + RandomBytes(100000, 8)},
+        {"text and random in turns", [] {
+             std::string s;
+             for (unsigned i = 0; i < 6; ++i)
+                 s += SampleText(30000, 20 + i) + RandomBytes(20000, 30 + i);
+             return s;
+         }()},
     };
     for (const Sample& s : samples) {
         const Decoded d = Decode(machine, Compress(s.data));
