@@ -110,34 +110,22 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object)
 
 CPen* CDC::SelectObject(CPen* pen)
 {
-    if (!pen || !pen->m_hObject)
-        return nullptr;
-    m_known[pen->m_hObject] = pen;
-    return Wrap<CPen>(SelectObject(pen->m_hObject));
+    return SelectTyped(pen);
 }
 
 CBrush* CDC::SelectObject(CBrush* brush)
 {
-    if (!brush || !brush->m_hObject)
-        return nullptr;
-    m_known[brush->m_hObject] = brush;
-    return Wrap<CBrush>(SelectObject(brush->m_hObject));
+    return SelectTyped(brush);
 }
 
 CFont* CDC::SelectObject(CFont* font)
 {
-    if (!font || !font->m_hObject)
-        return nullptr;
-    m_known[font->m_hObject] = font;
-    return Wrap<CFont>(SelectObject(font->m_hObject));
+    return SelectTyped(font);
 }
 
 CBitmap* CDC::SelectObject(CBitmap* bitmap)
 {
-    if (!bitmap || !bitmap->m_hObject)
-        return nullptr;
-    m_known[bitmap->m_hObject] = bitmap;
-    return Wrap<CBitmap>(SelectObject(bitmap->m_hObject));
+    return SelectTyped(bitmap);
 }
 
 CGdiObject* CDC::SelectStockObject(int index)

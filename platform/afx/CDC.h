@@ -90,6 +90,15 @@ private:
     void Emit(const DrawOp& op);
     template <class T>
     T* Wrap(HGDIOBJ previous);
+    // Selects a typed GDI object and returns the previous one of its kind; null for an empty object.
+    template <class T>
+    T* SelectTyped(T* object)
+    {
+        if (!object || !object->m_hObject)
+            return nullptr;
+        m_known[object->m_hObject] = object;
+        return Wrap<T>(SelectObject(object->m_hObject));
+    }
     PenSpec CurrentPen() const;
     BrushSpec CurrentBrush() const;
 

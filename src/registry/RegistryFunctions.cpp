@@ -47,6 +47,15 @@ bool OpenForWriting(CRegistry& registry, const CString& subkey)
     return registry.OpenKey(subkey, KEY_WRITE) != FALSE;
 }
 
+// Opens the key of a full registry path for writing, creating it when it is missing.
+bool OpenPathForWriting(CRegistry& registry, const char* keyPath)
+{
+    HKEY root = nullptr;
+    CString subkey;
+    return ParseRegistryPath(keyPath, root, subkey) && registry.ConnectRoot(root, nullptr) &&
+           OpenForWriting(registry, subkey);
+}
+
 // Ends the machine-wide step of IncrementRegCounter on every way out.
 class CounterStep {
 public:
@@ -67,14 +76,8 @@ private:
 
 int CreateRegKey(const char* keyPath)
 {
-    HKEY root = nullptr;
-    CString subkey;
-    if (!ParseRegistryPath(keyPath, root, subkey))
-        return -1;
     CRegistry registry;
-    if (!registry.ConnectRoot(root, nullptr))
-        return -1;
-    if (!OpenForWriting(registry, subkey))
+    if (!OpenPathForWriting(registry, keyPath))
         return -1;
     registry.CloseKey();
     return 0;
@@ -82,14 +85,8 @@ int CreateRegKey(const char* keyPath)
 
 int WriteRegValue(const char* keyPath, const char* valueName, const char* data, const char* type)
 {
-    HKEY root = nullptr;
-    CString subkey;
-    if (!ParseRegistryPath(keyPath, root, subkey))
-        return -1;
     CRegistry registry;
-    if (!registry.ConnectRoot(root, nullptr))
-        return -1;
-    if (!OpenForWriting(registry, subkey))
+    if (!OpenPathForWriting(registry, keyPath))
         return -1;
     BOOL written = TRUE;
     switch (TypeOf(type)) {
