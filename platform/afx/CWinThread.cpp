@@ -5,20 +5,70 @@
 #include <system_error>
 
 #include "platform/afx/UiThread.h"
+#include "platform/win/WaitableObject.h"
+#include "platform/win/WinError.h"
+#include "platform/win/WinFile.h"
 
 struct CWinThread::State {
     bool finished = false;  // guarded by the UiThread lock
+    bool created = false;   // guarded by the UiThread lock
     DWORD exitCode = STILL_ACTIVE;
     CWinThread* owner = nullptr;
-};
-
-struct AfxThreadHandle {
-    CWinThread* thread;
 };
 
 namespace {
 
 std::atomic<DWORD> g_nextThreadId{1000};
+
+// What the thread's handle stands for in the platform layer's table. It holds
+// the shared state, not the CWinThread, so a wait through the handle is safe
+// even while the object deletes itself.
+class ThreadHandleObject : public win::WaitableObject {
+public:
+    explicit ThreadHandleObject(std::shared_ptr<CWinThread::State> state)
+        : WaitableObject(win::HandleKind::Thread), m_state(std::move(state))
+    {
+    }
+
+    DWORD Wait(DWORD ms) override
+    {
+        UiThread& ui = UiThread::Get();
+        std::shared_ptr<CWinThread::State> state = m_state;
+        bool created = false;
+        ui.Signal([&] { created = state->created; });
+        if (!created) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;  // never created: it cannot end
+        }
+        if (ui.IsUiThread())
+            return ui.WaitServing([&] { return state->finished; }, ms) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+        if (ms == INFINITE) {
+            ui.WaitBlocked([&] { return state->finished; });
+            return WAIT_OBJECT_0;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            bool finished = false;
+            ui.Signal([&] { finished = state->finished; });
+            if (finished)
+                return WAIT_OBJECT_0;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return WAIT_TIMEOUT;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    DWORD ExitCode() override
+    {
+        DWORD code = STILL_ACTIVE;
+        std::shared_ptr<CWinThread::State> state = m_state;
+        UiThread::Get().Signal([&] { code = state->finished ? state->exitCode : STILL_ACTIVE; });
+        return code;
+    }
+
+private:
+    std::shared_ptr<CWinThread::State> m_state;
+};
 
 }  // namespace
 
@@ -26,7 +76,7 @@ CWinThread::CWinThread(AFX_THREADPROC proc, LPVOID param)
     : m_proc(proc), m_param(param), m_state(std::make_shared<State>())
 {
     m_state->owner = this;
-    m_hThread = reinterpret_cast<HTHREAD>(new AfxThreadHandle{this});
+    m_hThread = win::RegisterHandle(std::make_shared<ThreadHandleObject>(m_state));
 }
 
 CWinThread::~CWinThread()
@@ -41,7 +91,8 @@ CWinThread::~CWinThread()
             m_thread.join();
         }
     }
-    delete reinterpret_cast<AfxThreadHandle*>(m_hThread);
+    // The program may have closed the handle itself already; either way it ends here.
+    (void)win::UnregisterHandle(m_hThread);
 }
 
 BOOL CWinThread::CreateThread(DWORD flags, UINT /*stackSize*/, void* /*security*/)
@@ -49,6 +100,8 @@ BOOL CWinThread::CreateThread(DWORD flags, UINT /*stackSize*/, void* /*security*
     if (m_thread.joinable() || m_suspended)
         return FALSE;
     m_nThreadID = g_nextThreadId.fetch_add(1);
+    std::shared_ptr<State> state = m_state;
+    UiThread::Get().Signal([&] { state->created = true; });
     if (flags & CREATE_SUSPENDED) {
         m_suspended = true;
         return TRUE;
@@ -104,38 +157,14 @@ void CWinThread::Start()
 
 DWORD CWinThread::Wait(DWORD ms)
 {
-    UiThread& ui = UiThread::Get();
-    std::shared_ptr<State> state = m_state;
-    if (!m_thread.joinable() && !m_suspended) {
-        bool finished = false;
-        ui.Signal([&] { finished = state->finished; });
-        if (!finished)
-            return WAIT_FAILED;  // never started
-    }
-    if (ui.IsUiThread())
-        return ui.WaitServing([&] { return state->finished; }, ms) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
-    if (ms == INFINITE) {
-        ui.WaitBlocked([&] { return state->finished; });
-        return WAIT_OBJECT_0;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        bool finished = false;
-        ui.Signal([&] { finished = state->finished; });
-        if (finished)
-            return WAIT_OBJECT_0;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return WAIT_TIMEOUT;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    return ThreadHandleObject(m_state).Wait(ms);
 }
 
 BOOL CWinThread::GetExitCode(DWORD* code) const
 {
     if (!code)
         return FALSE;
-    std::shared_ptr<State> state = m_state;
-    UiThread::Get().Signal([&] { *code = state->finished ? state->exitCode : STILL_ACTIVE; });
+    *code = ThreadHandleObject(m_state).ExitCode();
     return TRUE;
 }
 
@@ -153,17 +182,3 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT
     return thread;
 }
 
-DWORD WaitForSingleObject(HTHREAD thread, DWORD ms)
-{
-    return thread ? thread->thread->Wait(ms) : WAIT_FAILED;
-}
-
-BOOL GetExitCodeThread(HTHREAD thread, DWORD* code)
-{
-    return thread ? thread->thread->GetExitCode(code) : FALSE;
-}
-
-BOOL CloseHandle(HTHREAD thread)
-{
-    return thread ? TRUE : FALSE;
-}

@@ -5,13 +5,9 @@
 #include <thread>
 
 #include "platform/afx/WinUser.h"
+#include "platform/win/WinProcess.h"
 
 using AFX_THREADPROC = UINT (*)(LPVOID);
-
-// The handle of a thread of this library (m_hThread), accepted by the
-// WaitForSingleObject, GetExitCodeThread and CloseHandle overloads below.
-struct AfxThreadHandle;
-using HTHREAD = AfxThreadHandle*;
 
 // A worker thread. With m_bAutoDelete (the default) the object deletes
 // itself after the thread has ended; the deletion is done by the
@@ -27,7 +23,10 @@ public:
     CWinThread& operator=(const CWinThread&) = delete;
 
     BOOL m_bAutoDelete = TRUE;
-    HTHREAD m_hThread = nullptr;
+    // A handle of the platform layer's one table: WaitForSingleObject and
+    // GetExitCodeThread take it like a process handle. It belongs to this
+    // object, which closes it when it is deleted.
+    HANDLE m_hThread = nullptr;
     DWORD m_nThreadID = 0;
 
     // Starts the thread (held back with CREATE_SUSPENDED until ResumeThread).
@@ -50,13 +49,7 @@ private:
     bool m_suspended = false;
 };
 
-constexpr DWORD STILL_ACTIVE = 259;
 
 // Creates and starts a worker running `proc(param)`; null when it cannot be started.
 CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = THREAD_PRIORITY_NORMAL,
                            UINT stackSize = 0, DWORD flags = 0, void* security = nullptr);
-
-DWORD WaitForSingleObject(HTHREAD thread, DWORD ms);
-BOOL GetExitCodeThread(HTHREAD thread, DWORD* code);
-// The thread handle belongs to its CWinThread; closing it does nothing and succeeds.
-BOOL CloseHandle(HTHREAD thread);

@@ -28,11 +28,6 @@ using INT_PTR = intptr_t;
 using UINT_PTR = uintptr_t;
 using LPCTSTR = const char*;
 
-constexpr DWORD INFINITE = 0xFFFFFFFF;
-constexpr DWORD WAIT_OBJECT_0 = 0;
-constexpr DWORD WAIT_TIMEOUT = 258;
-constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
-
 struct POINT {
     LONG x;
     LONG y;
@@ -367,7 +362,6 @@ constexpr int FW_BOLD = 700;
 
 // Thread priorities.
 constexpr int THREAD_PRIORITY_NORMAL = 0;
-constexpr DWORD CREATE_SUSPENDED = 0x4;
 
 int GetSystemMetrics(int index);
 COLORREF GetSysColor(int index);

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/win/MachineState.h"
+#include "platform/win/WinProcess.h"
 
 namespace win {
 
@@ -433,10 +434,33 @@ std::string OwnExecutable(const char* argv0)
     return std::string(buffer, static_cast<size_t>(length));
 }
 
+// The exact command line a parent's CreateProcess handed over, when it was meant for this program.
+bool HandedCommandLine(std::string& line)
+{
+    std::lock_guard<std::mutex> environment(detail::EnvironmentMutex());
+    const char* text = std::getenv(CommandLineVariable);
+    const char* program = std::getenv(CommandLineProgramVariable);
+    if (text == nullptr || program == nullptr) {
+        return false;
+    }
+    char own[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", own, sizeof own - 1);
+    if (length <= 0 || std::string_view(own, static_cast<size_t>(length)) != program) {
+        return false;
+    }
+    line = text;
+    return true;
+}
+
 }  // namespace
 
 void SetCommandLineFromArgs(int argc, char** argv)
 {
+    std::string handed;
+    if (HandedCommandLine(handed)) {
+        SetCommandLine(handed);
+        return;
+    }
     std::string line = QuotedWhenBlank(WindowsPathFromHost(OwnExecutable(argc > 0 ? argv[0] : nullptr)));
     for (int i = 1; i < argc; ++i) {
         line += ' ';

@@ -34,7 +34,8 @@ std::string Utf8FromAnsi(std::string_view ansi);
 std::string AnsiFromUtf8(std::string_view utf8);
 
 // The command line as GetCommandLine gives it: the program path as a Windows
-// path (quoted when it has blanks) followed by the arguments. Set once by main.
+// path (quoted when it has blanks) followed by the arguments; in a program
+// started by CreateProcess, the exact line its parent passed. Set once by main.
 void SetCommandLineFromArgs(int argc, char** argv);
 void SetCommandLine(std::string_view commandLine);
 
