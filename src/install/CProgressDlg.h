@@ -1,0 +1,72 @@
+// CProgressDlg: the progress dialog of the copy and registry phases, which runs their worker thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/afx/CButton.h"
+#include "platform/afx/CDialog.h"
+#include "platform/afx/CProgressCtrl.h"
+#include "platform/afx/CWinThread.h"
+#include "src/install/CEllipsisLabel.h"
+
+// The worker's request to the dialog to copy ActionText and FileText into the two status lines.
+constexpr UINT WM_PROGRESS_UPDATE = WM_USER + 13;
+
+// The protocol with the worker (a thread function that receives the dialog):
+// it reports with SetStatus and WM_PROGRESS_UPDATE (sent, or posted), moves the
+// bar through Progress, ends by setting Outcome (0 done, 2 failed or aborted)
+// and posting WM_CLOSE, and stops at its next check point when the word at
+// StopFlag is non-zero. A modal question it shows is registered with
+// BeginQuestion/EndQuestion, so that a confirmed Cancel can end it.
+class CProgressDlg : public CDialog {
+public:
+    explicit CProgressDlg(CWnd* parent = nullptr);
+    ~CProgressDlg() override;
+
+    // Stores the worker and the stop word, and sets the stop word to 0.
+    void SetWorker(AFX_THREADPROC workerProc, std::atomic<int32_t>* stopFlag);
+
+    // Worker side: sets both status texts at once (the dialog reads them only
+    // in its update handler, under the same lock).
+    void SetStatus(const CString& actionText, const CString& fileText);
+    // Worker side: `question` is about to run modally; Cancel may end it from now on.
+    void BeginQuestion(CDialog* question);
+    // Worker side: the question's DoModal has returned; after this the dialog
+    // no longer touches it, so the worker may delete it.
+    void EndQuestion();
+
+    // True from the start of a worker until the dialog has waited for its end:
+    // meanwhile nothing else may extract from the package.
+    static bool WorkerActive() { return s_workerActive.load(); }
+
+    CEllipsisLabel FileLabel;
+    CEllipsisLabel ActionLabel;
+    CButton CancelButton;
+    CProgressCtrl Progress;
+
+    CString ActionText;
+    CString FileText;
+    // 1: the worker has not completed (also after a cancel); 0: it reached the
+    // end of its script; 2: it stopped on a failure or on the user's abort.
+    std::atomic<int32_t> Outcome{1};
+    CDialog* QuestionDlg = nullptr;  // guarded by m_questionLock
+    AFX_THREADPROC WorkerProc = nullptr;
+    std::atomic<int32_t>* StopFlag = nullptr;
+    CWinThread* WorkerThread = nullptr;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+    LRESULT OnProgressUpdate(WPARAM wParam, LPARAM lParam);
+
+private:
+    // Asks the worker to stop, ends its question, waits for it and deletes its thread object.
+    void StopWorker();
+
+    std::mutex m_textLock;
+    std::mutex m_questionLock;
+    static std::atomic<bool> s_workerActive;
+};
