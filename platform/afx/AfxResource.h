@@ -22,7 +22,26 @@ const CResourceModule* AfxResourceModule(HINSTANCE module);
 // A language library: a resource-only PE module. Null (with the last error
 // set) when the file is missing or is not a well-formed module.
 HMODULE LoadLibrary(LPCSTR path);
+// Frees a language library or a code module of LoadLibraryEx.
 BOOL FreeLibrary(HMODULE module);
+
+// LoadLibraryEx flags.
+constexpr DWORD DONT_RESOLVE_DLL_REFERENCES = 0x1;
+constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x2;
+constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x8;
+
+using FARPROC = void (*)();
+
+// A code module (a payload .dll or .ocx): the host shared object behind the
+// Windows path, loaded with every symbol bound now. The libraries it depends on
+// are found as the host's loader finds them (its run path, "$ORIGIN" for its
+// own directory). With LOAD_LIBRARY_AS_DATAFILE the file is read as a resource
+// module like LoadLibrary does. Null with ERROR_MOD_NOT_FOUND for a missing
+// file, ERROR_BAD_EXE_FORMAT for one that is not a shared object of this machine.
+HMODULE LoadLibraryEx(LPCSTR path, HANDLE file, DWORD flags);
+// An exported function of a code module; null with ERROR_PROC_NOT_FOUND when
+// it has none (a language library exports nothing).
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 
 // LoadStringA: copies at most size-1 bytes and a NUL; returns the length copied, 0 when there is no string.
 int LoadString(HINSTANCE module, UINT id, LPSTR buffer, int size);
