@@ -1,0 +1,84 @@
+// Tests of the directory phase: lines created with their parents, records for flag "0", comments,
+// and the failures (script missing, a directory that cannot be made) shown and stopping the phase.
+#include "src/install/DirectoryScript.h"
+
+#include <filesystem>
+
+#include "PhaseFixture.h"
+
+// The one application object of this test program: the owner of the main window.
+CWinApp theApp;
+
+namespace {
+
+using vel::test::PhaseTest;
+using vel::test::WithMainWindow;
+
+using DirectoryScriptTest = PhaseTest;
+
+// Guards the normal pass: comments and empty lines skipped, every directory made with its
+// missing parents (unrecorded), an existing directory accepted and still recorded, flags
+// other than "0" leaving no record, and the records in the order of the lines.
+TEST_F(DirectoryScriptTest, CreatesAndRecordsInLineOrder)
+{
+    machine.MakeDir("Dest/mymod");
+    const std::string script = Script("Dirs.scr",
+                                      "; directories of mymod\n"
+                                      "\n"
+                                      "0mymod\\lng\\ger\n"
+                                      "0mymod\\lng\r\n"
+                                      "1mymod\\data\n"
+                                      "2deep\\a\\b\\c\n"
+                                      ";0commented\\out\n"
+                                      "0mymod");
+    ScriptUi ui("");
+    int result = 1;
+    WithMainWindow([&] { result = RunDirectoryScript(script.c_str()); });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(ui.Lines("box").empty()) << ui.All();
+    for (const char* dir : {"Dest/mymod/lng/ger", "Dest/mymod/data", "Dest/deep/a/b/c"})
+        EXPECT_TRUE(std::filesystem::is_directory(machine.Host(dir))) << dir;
+    EXPECT_FALSE(machine.HostExists("Dest/commented"));
+    EXPECT_EQ(Records(), (std::vector<std::string>{"6 0@C:\\Dest\\mymod\\lng\\ger", "6 0@C:\\Dest\\mymod\\lng",
+                                                   "6 0@C:\\Dest\\mymod"}));
+}
+
+// Guards the failure of the third line (its name taken by a file): string 25 with caption 8 and
+// the error icon, owned by the main window; the first two lines stay created and recorded, the
+// failing one is not recorded and the lines after it are not handled.
+TEST_F(DirectoryScriptTest, FailureStopsAfterShownMessage)
+{
+    machine.MakeDir("Dest/mymod");
+    machine.WriteHostFile("Dest/mymod/blocked", "a file");
+    const std::string script = Script("Dirs.scr", "0mymod\\one\n0mymod\\two\n0mymod\\blocked\\sub\n0mymod\\four\n");
+    ScriptUi ui("box \"Verzeichnis\" caption \"Fehler\" OK\n");
+    int result = 0;
+    WithMainWindow([&] { result = RunDirectoryScript(script.c_str()); });
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(ui.Has("box owner=102 flags=0x10 caption=\"Fehler\" "
+                       "text=\"Das gewünschte Verzeichnis kann nicht erzeugt werdenI!\""))
+        << ui.All();
+    EXPECT_EQ(Records(), (std::vector<std::string>{"6 0@C:\\Dest\\mymod\\one", "6 0@C:\\Dest\\mymod\\two"}));
+    EXPECT_FALSE(machine.HostExists("Dest/mymod/four"));
+}
+
+// Guards a script that cannot be read: the installation error box, -1 and nothing recorded;
+// a script of comments only makes nothing and succeeds.
+TEST_F(DirectoryScriptTest, MissingScriptAndCommentsOnly)
+{
+    {
+        ScriptUi ui("box \"Fehler in der Installationsdatei\" caption \"Fehler\" OK\n");
+        int result = 0;
+        WithMainWindow([&] { result = RunDirectoryScript("C:\\Work\\Dirs.scr"); });
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(ui.Lines("box owner=102 flags=0x10 caption=\"Fehler\"").size(), 1u) << ui.All();
+    }
+    {
+        const std::string script = Script("Dirs.scr", ";only\n\n;comments\n");
+        ScriptUi ui("");
+        EXPECT_EQ(RunDirectoryScript(script.c_str()), 0);
+    }
+    EXPECT_TRUE(Records().empty());
+}
+
+}  // namespace
