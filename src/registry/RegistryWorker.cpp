@@ -1,0 +1,217 @@
+// The registry value phase: expansion, write, record and shared count of every line of "Reg.scr".
+#include "src/registry/RegistryWorker.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/afx/AfxResource.h"
+#include "platform/afx/CString.h"
+#include "platform/win/Crt.h"
+#include "res/resource.h"
+#include "src/ErrorState.h"
+#include "src/install/CProgressDlg.h"
+#include "src/registry/MacroExpansion.h"
+#include "src/registry/RegistryFunctions.h"
+#include "src/uninstall/UninstallScript.h"
+#include "src/wizard/InstallContext.h"
+
+namespace {
+
+// A line holds at most 510 characters; a longer one is read as several lines.
+constexpr int kLineCapacity = 511;
+// The bar's range is a pair of 16-bit words; a longer script is shown within it.
+constexpr int kLargestRangeEnd = 0x7FFF;
+
+// One value line of the script, split into its fields (still unexpanded).
+struct ValueLine {
+    int flag = 0;
+    CString key;
+    CString name;
+    CString data;
+    CString type;
+};
+
+void ReplaceHashBySemicolon(CString& text)
+{
+    std::string bytes = text.str();
+    for (char& c : bytes) {
+        if (c == '#')
+            c = ';';
+    }
+    text = CString(bytes);
+}
+
+// Splits `line` (cut at its line feed, not a comment) into its fields; false
+// for a line that is skipped without a message (no "=", or no ";" after the last "=").
+bool SplitValueLine(char* line, ValueLine& out)
+{
+    out.flag = line[0] - '0';
+    // The key begins behind the flag, so the flag itself is never taken as the "=".
+    char* equals = std::strrchr(line + 1, '=');
+    if (!equals)
+        return false;
+    *equals = '\0';
+    char* name = equals + 1;
+    char* semicolon = std::strchr(name, ';');
+    if (!semicolon)
+        return false;
+    *semicolon = '\0';
+    char* data = semicolon + 1;
+    const char* type = "STR";
+    if (char* second = std::strchr(data, ';')) {
+        *second = '\0';
+        type = second + 1;
+    }
+    out.key = line + 1;
+    out.name = name;
+    out.data = data;
+    out.type = type;
+    ReplaceHashBySemicolon(out.name);
+    ReplaceHashBySemicolon(out.data);
+    return true;
+}
+
+// Expands the registry value script's macros, each over key, name and data
+// before the next one; "$(DEST_REG)" stands for `destRegValue`.
+void ExpandValueLine(CString& key, CString& name, CString& data, const CString& destRegValue)
+{
+    const struct {
+        const char* macro;
+        const CString& value;
+    } macros[] = {
+        {MacroDest, DestDir},
+        {MacroDestReg, destRegValue},
+        {MacroAcadReg, AcadRegPath},
+        {MacroLanguage, LanguageCode},
+    };
+    for (const auto& m : macros) {
+        ExpandMacro(key, m.macro, m.value);
+        ExpandMacro(name, m.macro, m.value);
+        ExpandMacro(data, m.macro, m.value);
+    }
+    ExpandTime(key);
+    ExpandTime(name);
+    ExpandTime(data);
+}
+
+// The use count's key: the unexpanded key once more, with "$(DEST_REG)" as SharedRegPath.
+CString SharedKeyOf(const CString& unexpandedKey)
+{
+    CString key = unexpandedKey;
+    ExpandMacro(key, MacroDest, DestDir);
+    ExpandMacro(key, MacroDestReg, SharedRegPath);
+    ExpandMacro(key, MacroAcadReg, AcadRegPath);
+    ExpandMacro(key, MacroLanguage, LanguageCode);
+    ExpandTime(key);
+    return key;
+}
+
+// Ends the phase: the outcome first, so that the dialog closes without asking.
+void Finish(CProgressDlg* dialog, int32_t outcome)
+{
+    dialog->Outcome.store(outcome);
+    dialog->PostMessage(WM_CLOSE, 0, 0);
+}
+
+// String 15 for the value that could not be written, owned by the progress dialog.
+void ShowWriteFailure(CProgressDlg* dialog, const CString& key, const CString& name)
+{
+    CString text;
+    CString caption;
+    AfxFormatString2(text, IDS_REGISTRY_VALUE_FAILED, key, name);
+    AfxLoadString(IDS_CAPTION_ERROR, caption);
+    dialog->MessageBox(text, caption, MB_ICONERROR);
+}
+
+bool StopRequested()
+{
+    return WorkerStop.load() != 0;
+}
+
+// Number of reads of at most 510 characters up to the end of the script.
+int CountLines(crt::FILE* script)
+{
+    char line[kLineCapacity];
+    int count = 0;
+    while (crt::fgets(line, sizeof line, script))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+UINT RegistryWorker(LPVOID param)
+{
+    auto* dialog = static_cast<CProgressDlg*>(param);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    dialog->SetStatus("", "");
+    dialog->PostMessage(WM_PROGRESS_UPDATE, 0, 0);
+
+    crt::FILE* script = crt::fopen(RegScriptPath, "r");
+    if (!script) {
+        ShowInstallError();
+        Finish(dialog, 2);
+        return 0;
+    }
+    const int lines = CountLines(script);
+    // A script that cannot be read to its end is not run at all; after a good
+    // count it is read again from its beginning.
+    if (crt::ferror(script) || crt::fseek(script, 0, crt::SEEK_SET_) != 0) {
+        crt::fclose(script);
+        ShowInstallError();
+        Finish(dialog, 2);
+        return 0;
+    }
+    dialog->Progress.SetRange(0, static_cast<short>(lines - 1 > kLargestRangeEnd ? kLargestRangeEnd : lines - 1));
+    dialog->Progress.SetStep(1);
+    dialog->Progress.SetPos(0);
+    if (StopRequested()) {
+        crt::fclose(script);
+        return 0;
+    }
+
+    CString action;
+    AfxLoadString(IDS_REGISTRY_UPDATE, action);
+    char line[kLineCapacity];
+    for (;;) {
+        if (!crt::fgets(line, sizeof line, script)) {
+            // A read error is no end of the script: the lines after it were never written.
+            const bool readFailed = crt::ferror(script) != 0;
+            crt::fclose(script);
+            if (readFailed)
+                ShowInstallError();
+            Finish(dialog, readFailed ? 2 : 0);
+            return 0;
+        }
+        if (char* feed = std::strchr(line, '\n'))
+            *feed = '\0';
+        if (line[0] != '\0' && line[0] != ';') {
+            ScriptLineFlag.store(line[0] - '0');
+            ValueLine value;
+            if (SplitValueLine(line, value)) {
+                const CString unexpandedKey = value.key;
+                ExpandValueLine(value.key, value.name, value.data, DestRegPath);
+                CString shown;
+                shown.Format("%s\\%s", static_cast<const char*>(value.key), static_cast<const char*>(value.name));
+                dialog->SetStatus(action, shown);
+                dialog->SendMessage(WM_PROGRESS_UPDATE, 0, 0);
+
+                if (WriteRegValue(value.key, value.name, value.data, value.type) != 0) {
+                    ShowWriteFailure(dialog, value.key, value.name);
+                    crt::fclose(script);
+                    Finish(dialog, 2);
+                    return 0;
+                }
+                LogRegValue(value.key, value.name, value.flag);
+                if (value.flag != 0)
+                    IncrementRegCounter(SharedKeyOf(unexpandedKey), value.name);
+                dialog->Progress.StepIt();
+            }
+        }
+        if (StopRequested()) {
+            crt::fclose(script);
+            return 0;
+        }
+    }
+}
