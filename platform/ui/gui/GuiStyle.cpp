@@ -1,0 +1,65 @@
+// The classic 3-D borders and the focus rectangle.
+#include "platform/ui/gui/GuiStyle.h"
+
+#include <FL/fl_draw.H>
+
+namespace GuiStyle {
+
+void RaisedBorder(int x, int y, int w, int h, bool pressed)
+{
+    if (w < 2 || h < 2)
+        return;
+    if (pressed) {
+        fl_color(DarkShadow());
+        fl_rect(x, y, w, h);
+        fl_color(Shadow());
+        fl_rect(x + 1, y + 1, w - 2, h - 2);
+        return;
+    }
+    // Outer: light top-left, black bottom-right; inner: white top-left, grey bottom-right.
+    fl_color(Light());
+    fl_xyline(x, y, x + w - 2);
+    fl_yxline(x, y, y + h - 2);
+    fl_color(DarkShadow());
+    fl_xyline(x, y + h - 1, x + w - 1);
+    fl_yxline(x + w - 1, y, y + h - 1);
+    fl_color(Highlight3d());
+    fl_xyline(x + 1, y + 1, x + w - 3);
+    fl_yxline(x + 1, y + 1, y + h - 3);
+    fl_color(Shadow());
+    fl_xyline(x + 1, y + h - 2, x + w - 2);
+    fl_yxline(x + w - 2, y + 1, y + h - 2);
+}
+
+void SunkenBorder(int x, int y, int w, int h)
+{
+    if (w < 2 || h < 2)
+        return;
+    fl_color(Shadow());
+    fl_xyline(x, y, x + w - 2);
+    fl_yxline(x, y, y + h - 2);
+    fl_color(Highlight3d());
+    fl_xyline(x, y + h - 1, x + w - 1);
+    fl_yxline(x + w - 1, y, y + h - 1);
+    fl_color(DarkShadow());
+    fl_xyline(x + 1, y + 1, x + w - 3);
+    fl_yxline(x + 1, y + 1, y + h - 3);
+    fl_color(Light());
+    fl_xyline(x + 1, y + h - 2, x + w - 2);
+    fl_yxline(x + w - 2, y + 1, y + h - 2);
+}
+
+void FocusRect(int x, int y, int w, int h)
+{
+    fl_color(Text());
+    for (int i = x; i < x + w; i += 2) {
+        fl_point(i, y);
+        fl_point(i, y + h - 1);
+    }
+    for (int j = y; j < y + h; j += 2) {
+        fl_point(x, j);
+        fl_point(x + w - 1, j);
+    }
+}
+
+}  // namespace GuiStyle
