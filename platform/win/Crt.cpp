@@ -18,6 +18,7 @@
 
 #include "platform/win/HostFile.h"
 #include "platform/win/Machine.h"
+#include "platform/win/MachineEnvironment.h"
 #include "platform/win/MachineState.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinFile.h"
@@ -614,25 +615,36 @@ const char* getenv(const char* name)
     if (name == nullptr) {
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(win::detail::EnvironmentMutex());
-    const char* value = std::getenv(name);
-    if (value == nullptr) {
-        // Windows names the variables without regard to case.
-        size_t length = std::strlen(name);
-        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-            if (strncasecmp(*entry, name, length) == 0 && (*entry)[length] == '=') {
-                value = *entry + length + 1;
-                break;
+    std::string ansi;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(win::detail::EnvironmentMutex());
+        const char* value = std::getenv(name);
+        if (value == nullptr) {
+            // Windows names the variables without regard to case.
+            size_t length = std::strlen(name);
+            for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+                if (strncasecmp(*entry, name, length) == 0 && (*entry)[length] == '=') {
+                    value = *entry + length + 1;
+                    break;
+                }
             }
         }
+        if (value != nullptr) {
+            ansi = win::AnsiFromUtf8(value);
+            found = true;
+        }
     }
-    if (value == nullptr) {
+    // A variable the process was not given comes from the machine's own
+    // environment (TEMP and TMP of a machine made by velmachine init). Read
+    // outside the lock: the registry finds its machine through the environment.
+    if (!found && !win::detail::MachineEnvironmentValue(name, ansi)) {
         return nullptr;
     }
+    std::lock_guard<std::mutex> lock(win::detail::EnvironmentMutex());
     // Each distinct value keeps its own storage for the life of the process, so a
     // pointer handed out earlier stays readable after the variable has changed.
     static std::map<std::string, std::vector<std::unique_ptr<std::string>>> values;
-    std::string ansi = win::AnsiFromUtf8(value);
     auto& kept = values[name];
     if (kept.empty() || *kept.back() != ansi) {
         kept.push_back(std::make_unique<std::string>(ansi));
