@@ -13,6 +13,11 @@ namespace {
 // How often COM was initialised on this thread and not yet uninitialised.
 thread_local int ComInitCount = 0;
 
+bool ComInitialized()
+{
+    return ComInitCount > 0 || OleInitializeCount() > 0;
+}
+
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -139,7 +144,7 @@ HRESULT GetActiveObject(REFCLSID clsid, void*, IUnknown** object)
     if (object == nullptr)
         return E_INVALIDARG;
     *object = nullptr;
-    if (ComInitCount == 0)
+    if (!ComInitialized())
         return CO_E_NOTINITIALIZED;
     return win::RunningObjectTable::Find(clsid, object);
 }
@@ -148,7 +153,7 @@ HRESULT RegisterActiveObject(IUnknown* object, REFCLSID clsid, DWORD, DWORD* reg
 {
     if (object == nullptr || registration == nullptr)
         return E_INVALIDARG;
-    if (ComInitCount == 0)
+    if (!ComInitialized())
         return CO_E_NOTINITIALIZED;
     return win::RunningObjectTable::Register(object, clsid, *registration);
 }

@@ -4,21 +4,19 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win/WinOle.h"
 #include "platform/win/WinTypes.h"
 
-using HRESULT = int32_t;
+// HRESULT, S_OK, S_FALSE and E_INVALIDARG come with the OLE initialisation (WinOle.h).
 using WCHAR = char16_t;
 using OLECHAR = WCHAR;
 using LPOLESTR = OLECHAR*;
 using LPCOLESTR = const OLECHAR*;
 
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT MK_E_UNAVAILABLE = static_cast<HRESULT>(0x800401E3u);  // no active object of that class
 constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
 constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3u);  // ProgID not registered, bad class id text
@@ -68,7 +66,8 @@ constexpr DWORD ACTIVEOBJECT_STRONG = 0x0;
 constexpr DWORD ACTIVEOBJECT_WEAK = 0x1;
 
 // Initialises COM for the calling thread: S_OK the first time, S_FALSE when it
-// already was. Every call is to be matched by CoUninitialize.
+// already was. Every call is to be matched by CoUninitialize. OleInitialize
+// initialises COM as well.
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
 
