@@ -1,5 +1,8 @@
 // A plain model of the member decoder: one bit at a time, linear searches, byte-wise copies, all
 // in memory. The fuzz target checks the real decoder against it; the benchmark uses it as baseline.
+// A stream that takes bits beyond its bytes is damaged: the model notes where (and goes on with
+// zero bits, so that a decoder that stops a little later can be compared with it) and, like the
+// real decoder after a failure, keeps its carried-over window positions as they were.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +19,12 @@ public:
         left_ = size;
         bits_ = 0;
         count_ = 0;
+        bitsLeft_ = 8 * static_cast<uint64_t>(size);
+        damaged_ = false;
+        damagedAt_ = 0;
         std::vector<uint8_t> out;
+        uint8_t tail[60];
+        std::memcpy(tail, ring_ + 4036, sizeof tail);
         // The end of the member is no signature byte.
         signatureOk = size >= 3 && Byte() == 'Z' && Byte() == 'R' && Byte() == 0;
         if (!signatureOk)
@@ -31,6 +39,8 @@ public:
         unsigned r = 4036;
         uint64_t produced = 0;
         while (produced < textSize) {
+            if (damaged_ && damagedAt_ == 0)
+                damagedAt_ = out.size() + 1;
             unsigned c = son_[626];
             while (c < 627) {
                 c += Bit();
@@ -60,8 +70,17 @@ public:
                 r = (r + 1) & 4095;
             }
         }
+        if (damaged_ && damagedAt_ == 0)
+            damagedAt_ = out.size() + 1;
+        if (damaged_)
+            std::memcpy(ring_ + 4036, tail, sizeof tail);
         return out;
     }
+
+    // Whether the last stream took bits beyond its bytes, and how many bytes had been produced
+    // when the symbol that did so was complete (valid when damaged).
+    bool Damaged() const { return damaged_; }
+    size_t DamagedAt() const { return damagedAt_ == 0 ? 0 : damagedAt_ - 1; }
 
 private:
     static unsigned Upper(unsigned b)
@@ -79,8 +98,15 @@ private:
         return 48 + (b - 240);
     }
     static unsigned Length(unsigned b) { return b < 32 ? 3 : b < 80 ? 4 : b < 144 ? 5 : b < 192 ? 6 : b < 240 ? 7 : 8; }
+    void Take(unsigned bits)
+    {
+        if (bitsLeft_ < bits)
+            damaged_ = true;
+        bitsLeft_ = bitsLeft_ < bits ? 0 : bitsLeft_ - bits;
+    }
     unsigned Byte()
     {
+        Take(8);
         Fill();
         const unsigned v = bits_ >> 8;
         bits_ = (bits_ << 8) & 0xFFFF;
@@ -89,6 +115,7 @@ private:
     }
     unsigned Bit()
     {
+        Take(1);
         Fill();
         const unsigned v = bits_ >> 15;
         bits_ = (bits_ << 1) & 0xFFFF;
@@ -184,6 +211,9 @@ private:
     size_t left_ = 0;
     unsigned bits_ = 0;
     unsigned count_ = 0;
+    uint64_t bitsLeft_ = 0;
+    bool damaged_ = false;
+    size_t damagedAt_ = 0;  // DamagedAt() plus one; 0 while not known
     uint16_t freq_[628];
     uint16_t son_[627];
     uint16_t prnt_[941];

@@ -1,6 +1,8 @@
 // Fuzz target: the member decoder on arbitrary stored bytes, against a plain model of the format.
 // Checks the output bound (announced size plus at most one match), that nothing after the member
-// is read, and that the fast decoder gives exactly the bytes of the straightforward one.
+// is read, that a stream needing bits beyond the member fails, and that the fast decoder gives
+// exactly the bytes of the straightforward one.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,13 +51,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (position < 0 || static_cast<size_t>(position) > prefix.size() + member.size())
         std::abort();  // read past the member
-    if (result != (signatureOk ? 0 : 1))
+    // A damaged stream (one that needs bits beyond the member) fails like a wrong signature.
+    const bool damaged = signatureOk && plain.Damaged();
+    if (result != (signatureOk && !damaged ? 0 : 1))
         std::abort();
     uint32_t announced = 0;
     for (size_t i = 3; i < 7 && i < member.size(); ++i)
         announced |= static_cast<uint32_t>(member[i]) << (8 * (i - 3));
     if (output.size() > static_cast<uint64_t>(announced) + 59)
         std::abort();  // more than the header announced plus the last match
+    if (damaged) {
+        // What was written of a damaged member is its beginning, and it stops within a symbol or
+        // two of where the bits ran out.
+        if (output.size() > plain.DamagedAt() + 120 || output.size() > expected.size() ||
+            !std::equal(output.begin(), output.end(), expected.begin()))
+            std::abort();
+        return 0;
+    }
     if (output != expected)
         std::abort();  // the fast decoder disagrees with the plain one
     return 0;

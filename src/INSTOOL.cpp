@@ -29,8 +29,11 @@ constexpr int kLineNotFound = 120;
 constexpr int kLineNoMember = 175;
 constexpr int kLineStoredCreate = 193;
 constexpr int kLineStoredSeek = 197;
+constexpr int kLineStoredCopy = 203;      // the stored bytes cannot be read or written
+constexpr int kLineStoredClose = 205;
 constexpr int kLineCompressedCreate = 219;
 constexpr int kLineCompressedSeek = 223;
+constexpr int kLineCompressedClose = 229;
 
 bool ReadExact(crt::FILE* file, void* buffer, size_t size)
 {
@@ -137,18 +140,32 @@ void RestoreDirectory(const char (&saved)[kPathCapacity])
     crt::_chdir(saved);
 }
 
-// Copies the stored bytes of a member into the target as they are.
-void CopyStored(crt::FILE* package, crt::FILE* target, uint32_t size)
+// Copies the stored bytes of a member into the target as they are; false when the package ends
+// before them or a write fails (the last error then gives the system's reason).
+bool CopyStored(crt::FILE* package, crt::FILE* target, uint32_t size)
 {
     static uint8_t block[65536];
     while (size > 0) {
         const size_t want = size < sizeof block ? size : sizeof block;
         const size_t got = crt::fread(block, 1, want, package);
-        if (got == 0)
-            return;  // a short package is not detected here, as with the byte-wise copy it replaces
-        crt::fwrite(block, 1, got, target);
+        if (got != want) {
+            if (!crt::ferror(package))
+                SetLastError(ERROR_HANDLE_EOF);
+            return false;
+        }
+        if (crt::fwrite(block, 1, got, target) != got)
+            return false;
         size -= static_cast<uint32_t>(got);
     }
+    return true;
+}
+
+// Removes what a failed extraction wrote, keeping the failure's system reason as the last error.
+void RemovePartialTarget(const char* targetPath)
+{
+    const DWORD reason = GetLastError();
+    (void)DeleteFile(targetPath);
+    SetLastError(reason);
 }
 
 }  // namespace
@@ -273,8 +290,16 @@ int ExtractArchiveMember(const PackageArchiveIndex& archive, const char* name, c
             crt::fclose(target);
             return SetError(-3, kModule, kLineStoredSeek);
         }
-        CopyStored(package, target, size);
-        crt::fclose(target);
+        // A copy or close that fails (a full disk) leaves no cut-off file behind.
+        if (!CopyStored(package, target, size)) {
+            crt::fclose(target);
+            RemovePartialTarget(targetPath);
+            return SetError(-3, kModule, kLineStoredCopy);
+        }
+        if (crt::fclose(target) != 0) {
+            RemovePartialTarget(targetPath);
+            return SetError(-3, kModule, kLineStoredClose);
+        }
         SetFileTimes(targetPath, time);
         return 0;
     }
@@ -285,9 +310,21 @@ int ExtractArchiveMember(const PackageArchiveIndex& archive, const char* name, c
         return SetError(-3, kModule, kLineCompressedSeek);
     }
     const int result = LzhufDecode(package, target, size);
-    crt::fclose(target);
-    if (result == 0)
-        SetFileTimes(targetPath, time);
+    const bool closed = crt::fclose(target) == 0;
+    if (result == 0 && !closed) {
+        RemovePartialTarget(targetPath);
+        return SetError(-3, kModule, kLineCompressedClose);
+    }
+    // A damaged member or a failed write leaves no cut-off or made-up file behind; a wrong
+    // signature has written nothing and leaves the empty target.
+    if (result != 0) {
+        int32_t line = 0;
+        GetError(nullptr, nullptr, &line);
+        if (line != LzhufSignatureLine)
+            RemovePartialTarget(targetPath);
+        return result;
+    }
+    SetFileTimes(targetPath, time);
     return result;
 }
 

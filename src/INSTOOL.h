@@ -25,7 +25,10 @@ struct PackageArchiveIndex {
 void FreeArchiveIndex(PackageArchiveIndex& archive);
 
 // Writes member `name` to `targetPath` (a full Windows path), decoding it when `compressed` is non-zero.
-// 0, -24 (no such member), -3 (target or seek failure) or the decoder's 1.
+// 0, -24 (no such member), -3 (target, seek, read or write failure; a full disk leaves
+// ERROR_DISK_FULL as the last error) or the decoder's 1 (wrong signature, damaged stream).
+// A failure after writing began removes the target, so no cut-off or made-up file stays behind;
+// a wrong signature leaves the empty target.
 [[nodiscard]] int ExtractArchiveMember(const PackageArchiveIndex& archive, const char* name, crt::FILE* package,
                                        const char* targetPath, int16_t compressed);
 // Creates a directory and its missing parents; 0 when it exists afterwards. The current drive and

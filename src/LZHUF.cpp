@@ -17,7 +17,9 @@ constexpr unsigned kSymbols = 256 - kThreshold + kLongestMatch;  // 314
 constexpr unsigned kNodes = 2 * kSymbols - 1;                   // 627
 constexpr unsigned kRoot = kNodes - 1;                          // 626
 constexpr unsigned kRebuildFrequency = 0x8000;
-constexpr unsigned kSignatureLine = 694;
+constexpr unsigned kSignatureLine = LzhufSignatureLine;
+constexpr unsigned kDamagedLine = LzhufDamagedLine;
+constexpr unsigned kWriteLine = LzhufWriteLine;
 // Shares of model updates that needed an exchange, in 1/1024, at which the decoding loop changes
 // how it updates the model (apart, so that it does not change back and forth).
 constexpr unsigned kLeaveRaisingAbove = 320;
@@ -59,8 +61,14 @@ uint8_t InputBuffer[kBufferSize];
 uint32_t InputFill;      // bytes the last refill delivered
 uint32_t InputPos;       // next byte to take from InputBuffer
 uint32_t InputBudget;    // bytes of the member not yet read from the stream
-bool InputExhausted;     // the stream delivered nothing on a refill: the rest reads as zeros
+bool InputExhausted;     // the stream delivered nothing on a refill
 crt::FILE* InputStream;
+// Zero bits put below the member's last bits once it has ended, so that the bit reader always
+// holds whole words. An encoder never makes a stream that takes one of them (it pads its last
+// byte only), so a stream that does is damaged.
+unsigned PaddingBits;
+// 0 while the decode goes on, else the line of the failure that ends it.
+unsigned FailureLine;
 
 // The output block, kept behind the 4096 bytes before it, so that the block is also the window:
 // a match copies from History straight to the write position without wrapping. Blocks are still
@@ -287,12 +295,19 @@ struct BitReader {
     const uint8_t* end;
 };
 
-// The slow way to at least 56 bits: byte by byte across a block boundary, zeros after the member.
+// The slow way to at least 56 bits: byte by byte across a block boundary, counted zeros after
+// the member. A reader that has taken padding bits is marked as having run beyond the member.
 [[gnu::noinline]] BitReader FillBitsSlowly(BitReader in)
 {
     InputPos = static_cast<uint32_t>(in.next - InputBuffer);
     while (in.count <= 56) {
         if (InputPos == InputFill && !RefillInput()) {
+            if (in.count < PaddingBits) {
+                FailureLine = kDamagedLine;
+                PaddingBits = 64;
+            } else {
+                PaddingBits = 64 - (in.count - PaddingBits);
+            }
             in.count = 64;  // everything below is zero
             break;
         }
@@ -320,10 +335,11 @@ inline void FillBits(BitReader& in)
 }
 
 // Writes a full block and keeps its last 4096 bytes (the window) and the overhang of the last
-// match in front of the next one. Returns the new write position.
+// match in front of the next one. Returns the new write position. A failed write ends the decode.
 [[gnu::noinline]] uint8_t* WriteFullBlock(uint8_t* end)
 {
-    crt::fwrite(History + kHistoryStart, 1, kBufferSize, OutputStream);
+    if (crt::fwrite(History + kHistoryStart, 1, kBufferSize, OutputStream) != kBufferSize)
+        FailureLine = kWriteLine;
     const size_t kept = static_cast<size_t>(end - (History + kBufferSize));
     std::memmove(History, History + kBufferSize, kept);
     return History + kept;
@@ -363,7 +379,10 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
     InputFill = 0;
     InputPos = 0;
     InputExhausted = false;
-    crt::fseek(output, 0, crt::SEEK_SET_);
+    PaddingBits = 0;
+    FailureLine = 0;
+    if (crt::fseek(output, 0, crt::SEEK_SET_) != 0)
+        return SetError(-3, "LZHUF", kWriteLine);
 
     // The end of the member is no signature byte: a member of "ZR" alone is refused.
     const int s0 = ReadByte();
@@ -372,10 +391,12 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
     if (s0 != 'Z' || s1 != 'R' || s2 != 0)
         return SetError(1, "LZHUF", kSignatureLine);  // nothing was written: the output is unchanged
     uint32_t textSize = 0;
-    // Size bytes that the member lacks read as zeros, like the missing bits of the stream.
+    // A member that ends within the size is damaged like one whose bits run out.
     for (unsigned i = 0; i < 4; ++i) {
         const int b = ReadByte();
-        textSize |= static_cast<uint32_t>(b == kEndOfInput ? 0 : b) << (8 * i);
+        if (b == kEndOfInput)
+            return SetError(1, "LZHUF", kDamagedLine);
+        textSize |= static_cast<uint32_t>(b) << (8 * i);
     }
     if (textSize == 0)
         return 0;
@@ -400,6 +421,10 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
     bool raising = true;        // which way: raising on the walk down, or beside the next walk
     while (produced < textSize) {
         FillBits(in);
+        // A damaged stream or a failed write stops the decode within a symbol of where it arose,
+        // so that a member that announces gigabytes but holds a few bytes writes no more than that.
+        if (FailureLine != 0) [[unlikely]]
+            break;
         unsigned depth = 0;
         unsigned c = Son[kRoot];
         if (raising) {
@@ -524,9 +549,15 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
         if (out >= blockEnd)
             out = WriteFullBlock(out);
     }
+    if (FailureLine == 0 && in.count < PaddingBits)
+        FailureLine = kDamagedLine;  // the last symbols took bits beyond the member
+    if (FailureLine == kDamagedLine)
+        return SetError(1, "LZHUF", kDamagedLine);  // the output is incomplete; callers remove it
     uint8_t* const blockStart = History + kHistoryStart;
-    if (out != blockStart)
-        crt::fwrite(blockStart, 1, static_cast<size_t>(out - blockStart), OutputStream);
+    const size_t rest = static_cast<size_t>(out - blockStart);
+    if (FailureLine != 0 || (rest != 0 && crt::fwrite(blockStart, 1, rest, OutputStream) != rest) ||
+        crt::fflush(OutputStream) != 0)
+        return SetError(-3, "LZHUF", kWriteLine);  // the system's reason stays the last error
 
     // Output byte i went to window position (4036 + i) mod 4096; keep the latest bytes of 4036 ... 4095.
     for (unsigned k = 0; k < kLongestMatch; ++k) {

@@ -17,16 +17,30 @@ constexpr int kPathCapacity = 260;
 constexpr int kTempAttempts = 9999;
 constexpr int kRootAttempts = 100;
 
+// Makes WorkDir the full path of the directory just created at `path`, in the spelling in which
+// the system gives it back as the current directory, so that DeleteWorkspace recognises it
+// however TEMP was written ("C:/Temp", "Temp", "\\Temp", "C:\\Temp."). False (and the directory
+// removed again) when the system cannot name it.
+bool TakeCreatedDirectory(const char* path)
+{
+    char full[kPathCapacity];
+    const DWORD length = GetFullPathName(path, kPathCapacity, full, nullptr);
+    if (length == 0 || length >= static_cast<DWORD>(kPathCapacity)) {
+        (void)RemoveDirectory(path);
+        return false;
+    }
+    WorkDir = full;
+    return true;
+}
+
 // Tries "<base>\TAVO_<n>" for n below `attempts`; on success WorkDir becomes that directory.
 bool CreateNumberedDirectory(const CString& base, int attempts)
 {
     for (int n = 0; n < attempts; ++n) {
         CString path;
         path.Format("%s\\TAVO_%d", static_cast<const char*>(base), n);
-        if (CreateDirectory(path, nullptr)) {
-            WorkDir = path;
+        if (CreateDirectory(path, nullptr) && TakeCreatedDirectory(path))
             return true;
-        }
     }
     return false;
 }
@@ -70,21 +84,21 @@ int32_t CreateWorkspace()
         }
     }
 
-    for (int n = 0; n < kRootAttempts; ++n) {
-        WorkDir.Format("C:\\TAVO_%d", n);
-        if (CreateDirectory(WorkDir, nullptr)) {
-            RestoreDirectory(remembered);
-            return 0;
-        }
+    if (CreateNumberedDirectory(CString("C:"), kRootAttempts)) {
+        RestoreDirectory(remembered);
+        return 0;
     }
 
+    // From here on a failure leaves WorkDir empty: it must never name a directory that the
+    // program did not make (the current one, say), since DeleteWorkspace empties what it names.
+    WorkDir.Empty();
     char current[kPathCapacity] = {};
     if (!crt::_getcwd(current, kPathCapacity)) {
         RestoreDirectory(remembered);
         return SetError(-1, kModule, 501);
     }
-    WorkDir = current;
     if (!CreateNumberedDirectory(CString(current), kTempAttempts)) {
+        WorkDir.Empty();
         RestoreDirectory(remembered);
         return SetError(-1, kModule, 510);
     }

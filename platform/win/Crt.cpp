@@ -32,6 +32,7 @@ constexpr int CtrlZ = 0x1A;
 
 struct FILE {
     int fd = -1;
+    std::string path;  // as given to fopen, for the write-fault hook
     bool canRead = false;
     bool canWrite = false;
     bool text = true;
@@ -104,10 +105,30 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
+std::atomic<WriteFaultHook> g_writeFaultHook{nullptr};
+
+// The status the write-fault hook gives for the next write of `size` bytes, 0 without one.
+DWORD InjectedWriteFault(FILE* stream, size_t size)
+{
+    const WriteFaultHook hook = g_writeFaultHook.load();
+    if (hook == nullptr) {
+        return ERROR_SUCCESS;
+    }
+    const off_t position = lseek(stream->fd, 0, SEEK_CUR);
+    return hook(stream->path.c_str(), static_cast<long long>(position), size);
+}
+
 bool FlushWrites(FILE* stream)
 {
     if (stream->writeBuffer.empty()) {
         return true;
+    }
+    if (const DWORD injected = InjectedWriteFault(stream, stream->writeBuffer.size())) {
+        stream->writeBuffer.clear();
+        stream->error = true;
+        SetLastError(injected);
+        errno = ErrnoFromError(injected);
+        return false;
     }
     bool ok = WriteAll(stream->fd, stream->writeBuffer.data(), stream->writeBuffer.size());
     stream->writeBuffer.clear();
@@ -275,7 +296,8 @@ bool ParseMode(const char* mode, win::detail::OpenRequest& request, bool& text)
 bool CloseStream(FILE* stream)
 {
     bool ok = FlushWrites(stream);
-    if (close(stream->fd) != 0) {
+    if (close(stream->fd) != 0 && ok) {
+        SetLastError(win::detail::ErrorFromErrno(errno));
         ok = false;
     }
     delete stream;
@@ -291,6 +313,11 @@ std::atomic<OpenFaultHook> g_openFaultHook{nullptr};
 void SetOpenFaultHook(OpenFaultHook hook)
 {
     g_openFaultHook.store(hook);
+}
+
+void SetWriteFaultHook(WriteFaultHook hook)
+{
+    g_writeFaultHook.store(hook);
 }
 
 FILE* fopen(const char* path, const char* mode)
@@ -318,6 +345,7 @@ FILE* fopen(const char* path, const char* mode)
     }
     auto stream = std::make_unique<FILE>();
     stream->fd = opened.fd;
+    stream->path = path;
     stream->canRead = request.read;
     stream->canWrite = request.write;
     stream->text = text;
@@ -480,7 +508,8 @@ int vfprintf(FILE* stream, const char* format, va_list args)
 
 int fseek(FILE* stream, long offset, int origin)
 {
-    if (stream == nullptr || origin < SEEK_SET_ || origin > SEEK_END_) {
+    // The program's runtime is a 32-bit one: its offset is a 32-bit long, so a larger one is refused.
+    if (stream == nullptr || origin < SEEK_SET_ || origin > SEEK_END_ || offset > INT32_MAX || offset < INT32_MIN) {
         errno = EINVAL;
         return -1;
     }

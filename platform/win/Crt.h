@@ -23,6 +23,11 @@ FILE* fopen(const char* path, const char* mode);
 // fails with the status it returns (0 lets the open go on).
 using OpenFaultHook = DWORD (*)(const char* path, const char* mode);
 void SetOpenFaultHook(OpenFaultHook hook);
+// Fault injection for tests: while a hook is set, every write of a stream's bytes to its file asks
+// it first with the path the stream was opened with, the file position and the number of bytes; a
+// non-zero status fails that write with it (ERROR_DISK_FULL stands for a full disk).
+using WriteFaultHook = DWORD (*)(const char* path, long long position, size_t size);
+void SetWriteFaultHook(WriteFaultHook hook);
 // EOF for a stream that is not open (never opened or closed already, e.g. by
 // _fcloseall); such a pointer is not touched. Other functions need an open stream.
 int fclose(FILE* stream);
@@ -36,6 +41,7 @@ char* fgets(char* buffer, int size, FILE* stream);
 int fputs(const char* text, FILE* stream);
 int fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int vfprintf(FILE* stream, const char* format, va_list args);
+// As in the 32-bit runtime of the program, an offset beyond the range of a 32-bit long fails.
 int fseek(FILE* stream, long offset, int origin);
 long ftell(FILE* stream);
 int feof(FILE* stream);

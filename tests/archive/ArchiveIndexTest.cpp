@@ -167,6 +167,22 @@ TEST(ArchiveIndex, NoTruncatedPackageLoads)
     }
 }
 
+// Guards the seek of a 32-bit runtime: a first-member offset of 2^31 or more does not fit its
+// `long`, so the seek fails (-3 at line 59) instead of succeeding and failing later at line 95.
+TEST(ArchiveIndex, OffsetBeyondA32BitLongFailsTheSeek)
+{
+    TempMachine machine;
+    for (const uint32_t offset : {0x80000000u, 0xFFFFFFF0u}) {
+        std::string bytes = PackageBytes({{"a", "x"}});
+        bytes.replace(bytes.size() - 6, 4, std::string{static_cast<char>(offset), static_cast<char>(offset >> 8),
+                                                       static_cast<char>(offset >> 16), static_cast<char>(offset >> 24)});
+        Loaded l = Load(machine, bytes);
+        EXPECT_EQ(l.result, -3) << offset;
+        EXPECT_EQ(l.line, 59) << offset;
+        EXPECT_TRUE(IsZero(l.index)) << offset;
+    }
+}
+
 // Guards the open failure: -3 at line 29 and the caller's record left as it was.
 TEST(ArchiveIndex, MissingFileLeavesTheRecordAlone)
 {

@@ -31,6 +31,7 @@ protected:
             {"readme.txt", "stored bytes as they are", kStamp},
             {"zero", "", kStamp},
             {"broken", "ZQ\0garbage", kStamp},
+            {"cut", Compress(payload_).substr(0, 2000), kStamp},
         };
         machine_.WriteHostFile("setup.exe", PackageBytes(members));
         ASSERT_EQ(LoadArchiveIndex("C:\\setup.exe", index_), 0);
@@ -139,6 +140,54 @@ TEST_F(ExtractTest, FailuresReportTheirCodeAndLine)
     EXPECT_EQ(RecordedLine(), 694);
     EXPECT_EQ(machine_.ReadHostFile("dest/broken.dll"), "");
     EXPECT_FALSE(HasStamp("C:\\dest\\broken.dll"));
+}
+
+long long g_diskCapacity = 0;
+
+// A disk that holds g_diskCapacity bytes of each file below C:\dest.
+DWORD FullDisk(const char* path, long long position, size_t size)
+{
+    const bool below = std::string(path).rfind("C:\\dest\\", 0) == 0;
+    return below && position + static_cast<long long>(size) > g_diskCapacity ? ERROR_DISK_FULL : 0;
+}
+
+// Guards against extractions that report success with a wrong file: a damaged member (cut short)
+// fails with the decoder's 1 and leaves no made-up file; onto a full disk a compressed or stored
+// member fails with -3, keeps ERROR_DISK_FULL as the reason and leaves no cut-off file.
+TEST_F(ExtractTest, DamagedMemberAndFullDiskLeaveNoFile)
+{
+    machine_.WriteHostFile("dest/cut.dll", "an older version");
+    EXPECT_EQ(Extract("cut", "C:\\dest\\cut.dll", 1), 1);
+    EXPECT_EQ(RecordedLine(), 712);
+    EXPECT_FALSE(machine_.HostExists("dest/cut.dll"));
+
+    crt::SetWriteFaultHook(FullDisk);
+    struct Case {
+        const char* member;
+        int16_t compressed;
+        long long capacity;
+        const char* module;
+        int32_t line;
+    } cases[] = {
+        {"Payload.dll", 1, 0, "LZHUF", 727},        // the first block does not fit
+        {"Payload.dll", 1, 70000, "LZHUF", 727},    // the last bytes do not fit
+        {"readme.txt", 0, 10, "INSTOOL", 205},      // the stored bytes fail when they are flushed
+        {"Payload.dll", 0, 10000, "INSTOOL", 203},  // ... or while they are copied
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " onto " + std::to_string(c.capacity));
+        g_diskCapacity = c.capacity;
+        SetLastError(0);
+        EXPECT_EQ(Extract(c.member, "C:\\dest\\full.dll", c.compressed), -3);
+        char module[272];
+        int32_t line = 0;
+        GetError(nullptr, module, &line);
+        EXPECT_STREQ(module, c.module);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+        EXPECT_FALSE(machine_.HostExists("dest/full.dll"));
+    }
+    crt::SetWriteFaultHook(nullptr);
 }
 
 // Guards CreateDirectoryPath's result and that the current drive and directory survive it.

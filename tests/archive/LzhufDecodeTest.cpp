@@ -6,6 +6,7 @@
 
 #include "ArchiveBytes.h"
 #include "platform/win/Crt.h"
+#include "platform/win/WinError.h"
 #include "src/ErrorState.h"
 #include "src/LZHUF.h"
 #include "tests/support/TempMachine.h"
@@ -125,11 +126,17 @@ TEST(LzhufDecode, WrongSignatureByteFailsWithoutOutput)
         EXPECT_STREQ(file, "LZHUF");
         EXPECT_EQ(line, 694);
     }
-    // The end of a member too short for the signature is no NUL byte: "Z" and "ZR" are refused;
-    // a header that ends within the size reads the missing size bytes as zeros.
+    // The end of a member too short for the signature is no NUL byte: "Z" and "ZR" are refused.
     EXPECT_EQ(DecodeFile(machine, "Z", 1).result, 1);
     EXPECT_EQ(DecodeFile(machine, "ZR", 2).result, 1);
-    EXPECT_EQ(DecodeFile(machine, std::string("ZR\0", 3), 3).result, 0);
+}
+
+int32_t RecordedLine()
+{
+    int32_t line = 0;
+    char file[272];
+    GetError(nullptr, file, &line);
+    return std::string(file) == "LZHUF" ? line : -1;
 }
 
 // Guards that a stale failure does not survive a successful decode, and that size 0 gives an
@@ -146,29 +153,81 @@ TEST(LzhufDecode, EmptyStreamClearsTheErrorRecord)
     EXPECT_EQ(GetError(nullptr, nullptr, nullptr), 0);
 }
 
-// Guards the input budget: a member whose stored size is shorter than its bit stream reads the
-// missing bits as zeros (the same output as explicit zero bytes would give) and never reads the
-// next member's bytes, which follow it in the package.
-TEST(LzhufDecode, ShortMemberReadsZerosAndStopsAtItsEnd)
+// Guards against damaged members decoding "successfully": a member cut short (within the size,
+// after the header, in the middle, by its last byte) fails with 1 at line 712 instead of being
+// made up to the announced size with invented bytes, stops within a symbol of its end (so a few
+// bytes announcing 4 GiB write next to nothing), and never reads the next member's bytes.
+TEST(LzhufDecode, MemberThatRunsOutFails)
 {
     TempMachine machine;
     const std::string data = SampleText(200000, 11);
     const std::string full = Compress(data);
     const std::string prefix = "stub and earlier members";
-    const std::string sentinel(100000, '\xFF');  // all ones: if read, the output would differ
-    for (const size_t cut : {size_t{7}, size_t{20}, full.size() / 2, full.size() - 1}) {
-        const std::string truncated = full.substr(0, cut);
-        const Decoded withSentinel = DecodeFile(machine, truncated, static_cast<uint32_t>(cut), prefix, sentinel);
-        const Decoded withZeros = DecodeFile(machine, truncated + std::string(200000, '\0'),
-                                             static_cast<uint32_t>(cut + 200000));
-        EXPECT_EQ(withSentinel.result, 0) << cut;
-        EXPECT_LE(withSentinel.inputPosition, static_cast<long>(prefix.size() + cut)) << cut;
-        EXPECT_GE(withSentinel.output.size(), data.size()) << cut;
-        EXPECT_TRUE(withSentinel.output == withZeros.output) << cut;
-        if (cut == full.size() - 1) {
-            EXPECT_TRUE(withSentinel.output.substr(0, data.size() / 2) == data.substr(0, data.size() / 2));
+    const std::string sentinel(100000, '\xFF');  // the next member: never to be read
+    for (const size_t cut : {size_t{3}, size_t{6}, size_t{7}, size_t{20}, full.size() / 2, full.size() - 1}) {
+        SCOPED_TRACE(cut);
+        const Decoded d = DecodeFile(machine, full.substr(0, cut), static_cast<uint32_t>(cut), prefix, sentinel);
+        EXPECT_EQ(d.result, 1);
+        EXPECT_EQ(RecordedLine(), 712);
+        EXPECT_LE(d.inputPosition, static_cast<long>(prefix.size() + cut));
+        EXPECT_LT(d.output.size(), data.size());
+        EXPECT_TRUE(d.output == data.substr(0, d.output.size()));
+    }
+    std::string huge = Compress("a few bytes");
+    for (int i = 0; i < 4; ++i)
+        huge[3 + i] = '\xFF';
+    for (const std::string& stream : {huge.substr(0, 7), huge}) {
+        const Decoded d = Decode(machine, stream);
+        EXPECT_EQ(d.result, 1);
+        EXPECT_EQ(RecordedLine(), 712);
+        EXPECT_LT(d.output.size(), 65536u);
+    }
+}
+
+// Guards that the rule for damaged members spares every correct stream: for streams of every
+// length up to a few hundred bytes (so every number of padding bits in the last byte and every
+// kind of last symbol, literal or match), the whole stream decodes exactly and the stream without
+// its last byte fails, so the decoder needs each bit the encoder wrote and not one more.
+TEST(LzhufDecode, EveryStreamNeedsExactlyItsOwnBytes)
+{
+    TempMachine machine;
+    const std::string text = SampleText(400, 12);
+    const std::string noise = RandomBytes(400, 13);
+    for (size_t size = 1; size <= 400; size += (size < 64 ? 1 : 7)) {
+        for (const std::string* source : {&text, &noise}) {
+            const std::string data = source->substr(0, size);
+            const std::string stream = Compress(data);
+            SCOPED_TRACE(std::to_string(size) + (source == &text ? " text" : " random"));
+            const Decoded whole = Decode(machine, stream);
+            EXPECT_EQ(whole.result, 0);
+            EXPECT_TRUE(whole.output == data);
+            EXPECT_EQ(Decode(machine, stream.substr(0, stream.size() - 1)).result, 1);
         }
     }
+}
+
+// Guards that write errors are detected: onto a full disk the decode fails with -3 at line 727 and
+// leaves the system's reason, ERROR_DISK_FULL, as the last error (before, it reported success with
+// the file cut at the disk's size), whether the disk fills at a whole block or in the last bytes.
+TEST(LzhufDecode, FullDiskFails)
+{
+    TempMachine machine;
+    static long long capacity;
+    crt::SetWriteFaultHook([](const char* path, long long position, size_t size) -> DWORD {
+        const bool target = std::string(path) == "C:\\out.bin";
+        return target && position + static_cast<long long>(size) > capacity ? ERROR_DISK_FULL : 0;
+    });
+    const std::string data = SampleText(150000, 14);
+    for (const long long disk : {0LL, 70000LL, 140000LL}) {
+        SCOPED_TRACE(disk);
+        capacity = disk;
+        SetLastError(0);
+        const Decoded d = Decode(machine, Compress(data));
+        EXPECT_EQ(d.result, -3);
+        EXPECT_EQ(RecordedLine(), 727);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    }
+    crt::SetWriteFaultHook(nullptr);
 }
 
 // Guards the output bound: decoding stops at the announced size, but the match that crosses it

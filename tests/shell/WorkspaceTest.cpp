@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/win/Crt.h"
 #include "platform/win/Machine.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinFile.h"
@@ -61,35 +62,45 @@ protected:
 };
 
 // Guards where the workspace lands for each shape of TEMP/TMP, including the
-// fallbacks to C:\ and to the root of the current drive. A workspace whose
-// name is not the full path the system gives back for it is left in place by
-// the removal, which deletes only what it can identify for sure.
+// fallbacks to C:\ and to the root of the current drive, and that WorkDir is
+// then the full path in the system's spelling, so that the removal (which
+// deletes only what it can identify for sure) takes every workspace away with
+// the members in it, however TEMP is written.
 TEST_F(WorkspaceTest, PlaceFollowsTempAndTmp)
 {
     struct Case {
         const char* what;
         std::optional<std::string> temp, tmp;
         const char* expected;
-        bool removed;
     } cases[] = {
-        {"plain TEMP", "C:\\Temp", std::nullopt, "C:\\Temp\\TAVO_0", true},
-        {"first of a list", "C:\\Temp;D:\\Other", std::nullopt, "C:\\Temp\\TAVO_0", true},
-        {"trailing backslash", "C:\\Temp\\", std::nullopt, "C:\\Temp\\TAVO_0", true},
-        {"trailing slash", "C:/Other/", std::nullopt, "C:/Other\\TAVO_0", false},
-        {"TMP only", std::nullopt, "C:\\Other", "C:\\Other\\TAVO_0", true},
-        {"TEMP wins over TMP", "C:\\Temp", "C:\\Other", "C:\\Temp\\TAVO_0", true},
-        {"neither", std::nullopt, std::nullopt, "C:\\TAVO_0", true},
-        {"empty TEMP: root of the current drive", "", std::nullopt, "\\TAVO_0", false},
-        {"TEMP starting with ';'", ";C:\\Temp", std::nullopt, "\\TAVO_0", false},
+        {"plain TEMP", "C:\\Temp", std::nullopt, "C:\\Temp\\TAVO_0"},
+        {"first of a list", "C:\\Temp;D:\\Other", std::nullopt, "C:\\Temp\\TAVO_0"},
+        {"trailing backslash", "C:\\Temp\\", std::nullopt, "C:\\Temp\\TAVO_0"},
+        {"trailing slash", "C:/Other/", std::nullopt, "C:\\Other\\TAVO_0"},
+        {"slashes", "C:/Temp", std::nullopt, "C:\\Temp\\TAVO_0"},
+        {"relative", "Temp", std::nullopt, "C:\\Temp\\TAVO_0"},
+        {"without drive", "\\Other", std::nullopt, "C:\\Other\\TAVO_0"},
+        {"trailing dot", "C:\\Temp\\.", std::nullopt, "C:\\Temp\\TAVO_0"},
+        {"lower case", "c:\\temp", std::nullopt, "C:\\temp\\TAVO_0"},
+        {"TMP only", std::nullopt, "C:\\Other", "C:\\Other\\TAVO_0"},
+        {"TEMP wins over TMP", "C:\\Temp", "C:\\Other", "C:\\Temp\\TAVO_0"},
+        {"neither", std::nullopt, std::nullopt, "C:\\TAVO_0"},
+        {"empty TEMP: root of the current drive", "", std::nullopt, "C:\\TAVO_0"},
+        {"TEMP starting with ';'", ";C:\\Temp", std::nullopt, "C:\\TAVO_0"},
     };
+    ASSERT_TRUE(SetCurrentDirectory("C:\\"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Environment env(c.temp, c.tmp);
         ASSERT_EQ(CreateWorkspace(), 0);
         EXPECT_STREQ(WorkDir, c.expected);
         EXPECT_NE(GetFileAttributes(WorkDir) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        const std::string member = std::string(WorkDir) + "\\Copy.scr";
+        crt::FILE* file = crt::fopen(member.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        crt::fclose(file);
         DeleteWorkspace();
-        EXPECT_EQ(GetFileAttributes(c.expected) == INVALID_FILE_ATTRIBUTES, c.removed);
+        EXPECT_EQ(GetFileAttributes(c.expected), INVALID_FILE_ATTRIBUTES);
         RemoveDirectory(c.expected);
     }
 }
@@ -126,7 +137,7 @@ TEST_F(WorkspaceTest, FallsBackToCurrentDirectoryThenFails)
         const char* expected;  // nullptr: no workspace can be made
     } cases[] = {
         {"C:\\Other", "C:\\Other\\TAVO_0"},
-        {"D:\\", "D:\\\\TAVO_0"},
+        {"D:\\", "D:\\TAVO_0"},
         {"C:\\", nullptr},
     };
     for (const Case& c : cases) {
@@ -186,6 +197,27 @@ TEST_F(WorkspaceTest, DeleteLeavesSubdirectoriesAndClosesStreams)
     EXPECT_TRUE(machine.HostExists("Temp/TAVO_0/sub"));
     DeleteWorkspace();
     EXPECT_TRUE(machine.HostExists("Temp/TAVO_0/sub"));
+}
+
+// Guards against the removal emptying the user's directory after a failed creation: with every
+// place closed (the TAVO_ names of the current directory taken by files), CreateWorkspace fails
+// with line 510 and leaves WorkDir empty, so the start-up's DeleteWorkspace deletes nothing of
+// the directory the user started the setup from.
+TEST_F(WorkspaceTest, FailedCreationLeavesNothingToDelete)
+{
+    Environment env(std::nullopt, std::nullopt);
+    machine.MakeDir("Users");
+    machine.WriteHostFile("Users/precious.txt", "the user's own");
+    for (int n = 0; n < 9999; ++n)
+        machine.WriteHostFile("Users/TAVO_" + std::to_string(n), "");
+    ASSERT_TRUE(SetFileAttributes("C:\\", FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetCurrentDirectory("C:\\Users"));
+    EXPECT_EQ(CreateWorkspace(), -1);
+    EXPECT_STREQ(WorkDir, "");
+    DeleteWorkspace();
+    EXPECT_TRUE(machine.HostExists("Users/precious.txt"));
+    EXPECT_TRUE(machine.HostExists("Users/TAVO_9998"));
+    SetFileAttributes("C:\\", FILE_ATTRIBUTE_NORMAL);
 }
 
 // Guards that removal without a workspace deletes nothing of the current directory.
