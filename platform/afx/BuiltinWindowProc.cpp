@@ -37,7 +37,7 @@ int FindItem(const WindowRecord& list, WPARAM start, const char* text, bool exac
 
 void Notify(WindowRecord& window, WORD code)
 {
-    WindowRecord* parent = window.parent;
+    WindowRecord* parent = window.Parent();
     if (!parent)
         return;
     DispatchToWindow(*parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(window.controlId), code),
@@ -214,22 +214,28 @@ LRESULT BuiltinWindowProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM l
     }
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(w.text.size());
-    case WM_SETFONT:
-        w.font = reinterpret_cast<HFONT>(wParam);
+    case WM_SETFONT: {
+        w.hfont = reinterpret_cast<HFONT>(wParam);
+        if (GdiObjectData* data = GdiData(reinterpret_cast<HGDIOBJ>(w.hfont)))
+            w.font = data->font;
+        NotifyWindowChanged(w, WindowChange::Font);
         return 0;
+    }
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(w.font);
+        return reinterpret_cast<LRESULT>(w.hfont);
     case WM_SETICON: {
-        HICON& slot = wParam == ICON_BIG ? w.bigIcon : w.smallIcon;
+        HICON& slot = wParam == ICON_BIG ? w.bigIconHandle : w.smallIconHandle;
         HICON previous = slot;
         slot = reinterpret_cast<HICON>(lParam);
+        // An icon handle is its resource id.
+        (wParam == ICON_BIG ? w.bigIcon : w.smallIcon) = static_cast<int>(reinterpret_cast<uintptr_t>(slot));
         NotifyWindowChanged(w, WindowChange::Image);
         return reinterpret_cast<LRESULT>(previous);
     }
     case WM_CLOSE:
         if (w.IsDialog()) {
             // A dialog turns closing into the Cancel command.
-            WindowRecord* cancel = w.FindChild(IDCANCEL);
+            UiWindow* cancel = w.FindChild(IDCANCEL);
             DispatchToWindow(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                              reinterpret_cast<LPARAM>(cancel ? cancel->handle : nullptr));
         } else {
@@ -266,6 +272,7 @@ LRESULT BuiltinWindowProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM l
             return 0;
         case BM_SETSTYLE:
             w.style = (w.style & ~0xFFFFu) | (static_cast<DWORD>(wParam) & 0xFFFF);
+            NotifyWindowChanged(w, WindowChange::Style);
             return 0;
         case BM_CLICK:
             if (w.enabled && w.visible)
@@ -284,9 +291,14 @@ LRESULT BuiltinWindowProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM l
             return 0;
         case EM_GETSEL: return MAKELPARAM(static_cast<WORD>(w.selStart), static_cast<WORD>(w.selEnd));
         case EM_SCROLLCARET: return TRUE;
-        case EM_SETREADONLY:
-            w.style = wParam ? (w.style | ES_READONLY) : (w.style & ~ES_READONLY);
+        case EM_SETREADONLY: {
+            const DWORD style = wParam ? (w.style | ES_READONLY) : (w.style & ~ES_READONLY);
+            if (style != w.style) {
+                w.style = style;
+                NotifyWindowChanged(w, WindowChange::ReadOnly);
+            }
             return TRUE;
+        }
         default: handled = false;
         }
         break;
@@ -311,6 +323,7 @@ LRESULT BuiltinWindowProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM l
         }
         break;
     case WindowKind::Dialog:
+    case WindowKind::MessageBox:
     case WindowKind::ComboBox:
     case WindowKind::Other:
         break;

@@ -10,11 +10,19 @@
 
 namespace {
 
-UiBackend& Backend()
+// The backend's metrics, asked on the user-interface thread (a worker's device context carries the question).
+SIZE Extent(const FontSpec& font, const std::string& text)
 {
-    UiBackend* backend = CurrentUiBackend();
-    AFX_VERIFY(backend, "drawing without a user-interface backend");
-    return *backend;
+    return RunOnUiThread([&]() -> SIZE {
+        return RequireUiBackend("drawing without a user-interface backend").TextExtent(font, text);
+    });
+}
+
+FontMetrics Metrics(const FontSpec& font)
+{
+    return RunOnUiThread([&]() -> FontMetrics {
+        return RequireUiBackend("drawing without a user-interface backend").MeasureFont(font);
+    });
 }
 
 // "&x" shows x (the mnemonic), "&&" shows one "&".
@@ -67,9 +75,13 @@ CDC::~CDC()
 void CDC::AttachToWindow(HWND window)
 {
     m_window = window;
-    WindowRecord* record = LookupWindow(window);
-    if (record && record->font)
-        SelectObject(reinterpret_cast<HGDIOBJ>(record->font));
+    // The window table belongs to the user-interface thread.
+    const HFONT font = RunOnUiThread([&]() -> HFONT {
+        WindowRecord* record = LookupWindow(window);
+        return record ? record->hfont : nullptr;
+    });
+    if (font)
+        SelectObject(reinterpret_cast<HGDIOBJ>(font));
 }
 
 template <class T>
@@ -182,10 +194,21 @@ const FontSpec& CDC::CurrentFont() const
 
 void CDC::Emit(const DrawOp& op)
 {
-    WindowRecord* record = LookupWindow(m_window);
-    if (!record)
+    if (!m_window)
         return;
-    Backend().Draw(*record, op);
+    RunOnUiThread([&] {
+        WindowRecord* record = LookupWindow(m_window);
+        if (!record)
+            return;
+        // Inside the window's painting the op joins its list, which is
+        // presented when the painting ends; drawing at another time comes on
+        // top of what the window shows and is presented at once.
+        record->paintOps.push_back(op);
+        if (record->painting)
+            return;
+        if (UiBackend* backend = CurrentUiBackend())
+            backend->Present(*record, record->paintOps, record->paintOps.size() - 1);
+    });
 }
 
 BOOL CDC::Rectangle(int left, int top, int right, int bottom)
@@ -280,7 +303,7 @@ BOOL CDC::DrawBitmap(int x, int y, CBitmap* bitmap)
 CSize CDC::GetTextExtent(LPCSTR text, int count) const
 {
     const std::string s = count < 0 ? std::string(text ? text : "") : std::string(text, static_cast<size_t>(count));
-    return CSize(Backend().TextExtent(CurrentFont(), s));
+    return CSize(Extent(CurrentFont(), s));
 }
 
 CSize CDC::GetTextExtent(const CString& text) const
@@ -290,9 +313,9 @@ CSize CDC::GetTextExtent(const CString& text) const
 
 void CDC::GetTextMetrics(int& height, int& averageCharWidth) const
 {
-    const CSize one = GetTextExtent("x", 1);
-    height = one.cy;
-    averageCharWidth = one.cx;
+    const FontMetrics metrics = Metrics(CurrentFont());
+    height = metrics.height;
+    averageCharWidth = metrics.averageWidth;
 }
 
 int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
@@ -308,9 +331,8 @@ int CDC::DrawText(LPCSTR text, int count, LPRECT rect, UINT format)
     if (!(format & DT_NOPREFIX))
         s = StripPrefix(s);
     const FontSpec& font = CurrentFont();
-    UiBackend& backend = Backend();
-    auto width = [&](const std::string& t) { return static_cast<int>(backend.TextExtent(font, t).cx); };
-    const int lineHeight = static_cast<int>(backend.TextExtent(font, "x").cy);
+    auto width = [&](const std::string& t) { return static_cast<int>(Extent(font, t).cx); };
+    const int lineHeight = Metrics(font).height;
     const int boxWidth = rect->right - rect->left;
 
     // Lines: one for a single line, else the paragraphs, broken at blanks to fit with DT_WORDBREAK.

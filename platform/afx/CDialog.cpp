@@ -61,8 +61,7 @@ bool CDialog::Create()
     if (!ResolveTemplate(t))
         return false;
     UiThread& ui = UiThread::Get();
-    UiBackend* backend = CurrentUiBackend();
-    AFX_VERIFY(backend, "a dialog runs without a user-interface backend");
+    UiBackend& backend = RequireUiBackend("a dialog runs without a user-interface backend");
 
     WindowRecord& dialog = ui.CreateWindowRecord();
     dialog.kind = WindowKind::Dialog;
@@ -92,14 +91,15 @@ bool CDialog::Create()
     }
     dialog.ownFont = std::make_shared<CFont>();
     dialog.ownFont->CreateFont(font.height, font.face.c_str(), font.weight, font.italic);
-    dialog.font = *dialog.ownFont;
-    const SIZE base = backend->TextExtent(font, "x");
-    const int baseX = static_cast<int>(base.cx);
-    const int baseY = static_cast<int>(base.cy);
-    auto px = [&](int du) { return MulDiv(du, baseX, 4); };
-    auto py = [&](int du) { return MulDiv(du, baseY, 8); };
+    dialog.hfont = *dialog.ownFont;
+    dialog.font = font;
+    // The base units are the real average character width and height of the font.
+    const FontMetrics base = backend.MeasureFont(font);
+    auto px = [&](int du) { return MulDiv(du, base.averageWidth, 4); };
+    auto py = [&](int du) { return MulDiv(du, base.height, 8); };
 
-    RECT over{0, 0, backend->ScreenSize().cx, backend->ScreenSize().cy};
+    const SIZE screen = backend.ScreenSize();
+    RECT over{0, 0, screen.cx, screen.cy};
     if (dialog.parent)
         over = dialog.parent->rect;
     const int width = px(t.cx);
@@ -125,6 +125,7 @@ bool CDialog::Create()
         control.parent = &dialog;
         control.enabled = !(item.style & WS_DISABLED);
         control.visible = (item.style & WS_VISIBLE) != 0;
+        control.hfont = dialog.hfont;
         control.font = dialog.font;
         if (control.kind == WindowKind::Static) {
             const DWORD type = item.style & SS_TYPEMASK;
@@ -133,20 +134,22 @@ bool CDialog::Create()
         }
         dialog.children.push_back(&control);
     }
-    backend->DialogCreated(dialog);
+    backend.WindowCreated(dialog);
     return true;
 }
 
 void CDialog::RunInit()
 {
     UiThread& ui = UiThread::Get();
-    ui.PushModal(this);
+    ui.PushModal(m_hWnd, this, m_byWorker);
     const HWND self = m_hWnd;
     // The owner cannot be used while its modal dialog runs.
     m_disabledOwner = nullptr;
     if (WindowRecord* record = LookupWindow(self); record && record->parent && record->parent->enabled) {
-        record->parent->enabled = false;
-        m_disabledOwner = record->parent->handle;
+        WindowRecord* owner = record->Parent();
+        owner->enabled = false;
+        m_disabledOwner = owner->handle;
+        NotifyWindowChanged(*owner, WindowChange::Enabled);
     }
     const LRESULT focusDefault = SendMessage(WM_INITDIALOG, 0, 0);
     WindowRecord* dialog = LookupWindow(self);
@@ -154,7 +157,7 @@ void CDialog::RunInit()
         return;
     if (focusDefault) {
         // The first enabled, visible control with a tab stop gets the focus.
-        for (WindowRecord* child : dialog->children) {
+        for (UiWindow* child : dialog->children) {
             if (child->enabled && child->visible && (child->style & WS_TABSTOP)) {
                 ui.SetFocusWindow(child->handle);
                 break;
@@ -176,24 +179,27 @@ void CDialog::RunInit()
     dialog->shown = true;
     dialog->needsPaint = true;
     dialog->needsErase = true;
-    for (WindowRecord* child : dialog->children) {
+    for (UiWindow* c : dialog->children) {
+        WindowRecord* child = static_cast<WindowRecord*>(c);
         if (child->wnd) {
             child->needsPaint = true;
             child->needsErase = true;
         }
     }
-    CurrentUiBackend()->DialogShown(*dialog);
+    RequireUiBackend("a dialog runs without a user-interface backend").WindowShown(*dialog);
 }
 
 void CDialog::Finish()
 {
     UiThread& ui = UiThread::Get();
-    ui.RemoveModal(this);
+    ui.RemoveModal(m_hWnd);
     if (WindowRecord* dialog = LookupWindow(m_hWnd))
-        CurrentUiBackend()->DialogEnded(*dialog, m_result);
+        RequireUiBackend("a dialog runs without a user-interface backend").WindowDestroyed(*dialog, m_result);
     DestroyWindow();
-    if (WindowRecord* owner = LookupWindow(m_disabledOwner))
+    if (WindowRecord* owner = LookupWindow(m_disabledOwner)) {
         owner->enabled = true;
+        NotifyWindowChanged(*owner, WindowChange::Enabled);
+    }
     m_disabledOwner = nullptr;
 }
 
@@ -230,11 +236,12 @@ INT_PTR CDialog::DoModal()
     }
     RunInit();
     for (;;) {
+        // A read, not a change: it must not count as an event of the loop.
         bool ended = false;
-        ui.Signal([&] { ended = m_ended; });
+        ui.Read([&] { ended = m_ended; });
         if (ended)
             break;
-        ui.PumpOnce(IdleKind::ModalLoop);
+        ui.PumpOnce();
     }
     Finish();
     m_running.store(false);
@@ -312,7 +319,7 @@ DWORD CDialog::GetDefID() const
 {
     return RunOnUiThread([&]() -> DWORD {
         WindowRecord* dialog = LookupWindow(m_hWnd);
-        WindowRecord* button = dialog ? dialog->DefaultButton() : nullptr;
+        UiWindow* button = dialog ? dialog->DefaultButton() : nullptr;
         return button ? static_cast<DWORD>(button->controlId) : static_cast<DWORD>(IDOK);
     });
 }

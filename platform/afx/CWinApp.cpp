@@ -76,7 +76,7 @@ int CWinApp::Run()
 {
     UiThread& ui = UiThread::Get();
     while (m_pMainWnd && LookupWindow(m_pMainWnd->m_hWnd))
-        ui.PumpOnce(IdleKind::ModalLoop);
+        ui.PumpOnce();
     return ExitInstance();
 }
 
@@ -122,8 +122,13 @@ int AfxRunApplication(int argc, char** argv)
     app->m_hInstance = AfxGetInstanceHandle();
 
     std::string error;
-    int exitCode = 1;
-    std::unique_ptr<UiBackend> backend = CreateUiBackendFromEnvironment(error, exitCode);
+    int exitCode = 2;
+    UiBackendFactory factory = AfxGetUiBackendFactory();
+    std::unique_ptr<UiBackend> backend;
+    if (factory)
+        backend = factory(error, exitCode);
+    else
+        error = "velmorix: no user interface is linked into this program";
     if (!backend) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return exitCode;

@@ -7,6 +7,7 @@
 
 #include "platform/afx/CString.h"
 #include "platform/afx/WinUser.h"
+#include "platform/ui/UiBackend.h"
 
 class CWnd;
 
@@ -44,16 +45,14 @@ private:
     std::string m_appName;
     bool m_appNameGiven = false;
     friend int AfxRunApplication(int argc, char** argv);
-// The same, after installing the program's own compiled resources (a .res
-// stream); resources that do not parse end the program with code 1.
-int AfxRunApplication(int argc, char** argv, const uint8_t* resData, size_t resSize);
 };
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 
 // The whole life of the program, called by main(): sets the command line,
-// chooses the user-interface backend (VELMORIX_UI), runs InitInstance (and Run
+// takes the user-interface backend from the factory the linked chooser
+// registered (AfxSetUiBackendFactory; VELMORIX_UI), runs InitInstance (and Run
 // when it returns TRUE), then ExitInstance, and returns the exit code. A
 // backend that cannot start ends the program with a message on stderr and a
 // non-zero code before anything is shown.
@@ -61,6 +60,11 @@ int AfxRunApplication(int argc, char** argv);
 // The same, after installing the program's own compiled resources (a .res
 // stream); resources that do not parse end the program with code 1.
 int AfxRunApplication(int argc, char** argv, const uint8_t* resData, size_t resSize);
+
+// Sets the factory AfxRunApplication takes its backend from; the chooser
+// (library velui) registers itself when it is linked.
+void AfxSetUiBackendFactory(UiBackendFactory factory);
+UiBackendFactory AfxGetUiBackendFactory();
 
 // A message box owned by the main window, with the application's name as caption.
 int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);

@@ -35,7 +35,7 @@ public:
         UiThread& ui = UiThread::Get();
         std::shared_ptr<CWinThread::State> state = m_state;
         bool created = false;
-        ui.Signal([&] { created = state->created; });
+        ui.Read([&] { created = state->created; });
         if (!created) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;  // never created: it cannot end
@@ -49,7 +49,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
             bool finished = false;
-            ui.Signal([&] { finished = state->finished; });
+            ui.Read([&] { finished = state->finished; });
             if (finished)
                 return WAIT_OBJECT_0;
             if (std::chrono::steady_clock::now() >= deadline)
@@ -62,7 +62,7 @@ public:
     {
         DWORD code = STILL_ACTIVE;
         std::shared_ptr<CWinThread::State> state = m_state;
-        UiThread::Get().Signal([&] { code = state->finished ? state->exitCode : STILL_ACTIVE; });
+        UiThread::Get().Read([&] { code = state->finished ? state->exitCode : STILL_ACTIVE; });
         return code;
     }
 
@@ -82,7 +82,7 @@ CWinThread::CWinThread(AFX_THREADPROC proc, LPVOID param)
 CWinThread::~CWinThread()
 {
     std::shared_ptr<State> state = m_state;
-    UiThread::Get().Signal([&] { state->owner = nullptr; });
+    UiThread::Get().Read([&] { state->owner = nullptr; });
     if (m_thread.joinable()) {
         if (m_thread.get_id() == std::this_thread::get_id())
             m_thread.detach();
@@ -144,7 +144,7 @@ void CWinThread::Start()
                 // AfxBeginThread never races with the end of a short thread.
                 ui.PostTask([state] {
                     CWinThread* owner = nullptr;
-                    UiThread::Get().Signal([&] { owner = state->owner; });
+                    UiThread::Get().Read([&] { owner = state->owner; });
                     if (owner && owner->m_bAutoDelete)
                         delete owner;
                 });

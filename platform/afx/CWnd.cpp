@@ -34,6 +34,7 @@ std::unique_ptr<CWnd> MakeWrapper(WindowKind kind)
     case WindowKind::ListBox: return std::make_unique<CListBox>();
     case WindowKind::Progress: return std::make_unique<CProgressCtrl>();
     case WindowKind::Dialog:
+    case WindowKind::MessageBox:
     case WindowKind::ComboBox:
     case WindowKind::Other: return std::make_unique<CWnd>();
     }
@@ -109,7 +110,7 @@ CWnd* CWnd::GetDlgItem(int id) const
 {
     return RunOnUiThread([&]() -> CWnd* {
         WindowRecord* record = LookupWindow(m_hWnd);
-        WindowRecord* child = record ? record->FindChild(id) : nullptr;
+        UiWindow* child = record ? record->FindChild(id) : nullptr;
         return child ? FromHandle(child->handle) : nullptr;
     });
 }
@@ -293,6 +294,7 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT /*flags*/)
         if (style == record->style)
             return FALSE;
         record->style = style;
+        NotifyWindowChanged(*record, WindowChange::Style);
         return TRUE;
     });
 }
@@ -349,7 +351,7 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
             return;
         const SIZE screen = Screen();
         RECT over{0, 0, screen.cx, screen.cy};
-        WindowRecord* owner = alternateOwner ? LookupWindow(alternateOwner->m_hWnd) : record->parent;
+        WindowRecord* owner = alternateOwner ? LookupWindow(alternateOwner->m_hWnd) : record->Parent();
         if (owner && owner != record && owner->visible)
             over = owner->rect;
         const int width = record->rect.right - record->rect.left;
@@ -418,7 +420,7 @@ HICON CWnd::GetIcon(BOOL bigIcon) const
         WindowRecord* record = LookupWindow(m_hWnd);
         if (!record)
             return nullptr;
-        return bigIcon ? record->bigIcon : record->smallIcon;
+        return bigIcon ? record->bigIconHandle : record->smallIconHandle;
     });
 }
 
@@ -431,13 +433,13 @@ CFont* CWnd::GetFont() const
 {
     return RunOnUiThread([&]() -> CFont* {
         WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record || !record->font)
+        if (!record || !record->hfont)
             return nullptr;
         if (!record->fontWrapper) {
             record->fontWrapper = std::make_shared<CFont>();
-            record->fontWrapper->AttachBorrowed(reinterpret_cast<HGDIOBJ>(record->font));
-        } else if (record->fontWrapper->m_hObject != reinterpret_cast<HGDIOBJ>(record->font)) {
-            record->fontWrapper->AttachBorrowed(reinterpret_cast<HGDIOBJ>(record->font));
+            record->fontWrapper->AttachBorrowed(reinterpret_cast<HGDIOBJ>(record->hfont));
+        } else if (record->fontWrapper->m_hObject != reinterpret_cast<HGDIOBJ>(record->hfont)) {
+            record->fontWrapper->AttachBorrowed(reinterpret_cast<HGDIOBJ>(record->hfont));
         }
         return record->fontWrapper.get();
     });
@@ -486,8 +488,8 @@ BOOL CWnd::RedrawWindow(LPCRECT /*rect*/, void* /*region*/, UINT flags)
         };
         mark(*record);
         if (flags & RDW_ALLCHILDREN) {
-            for (WindowRecord* child : record->children)
-                mark(*child);
+            for (UiWindow* child : record->children)
+                mark(*static_cast<WindowRecord*>(child));
         }
         if ((flags & (RDW_UPDATENOW | RDW_ERASENOW)) && record->visible)
             UiThread::Get().PaintNow(*record);
@@ -537,8 +539,12 @@ CDC* CWnd::GetDC()
 
 int CWnd::ReleaseDC(CDC* dc)
 {
-    delete dc;
-    return dc ? 1 : 0;
+    // Only a device context GetDC gave out for this window is released (and deleted).
+    auto* client = dynamic_cast<CClientDC*>(dc);
+    if (!client || !m_hWnd || client->Window() != m_hWnd)
+        return 0;
+    delete client;
+    return 1;
 }
 
 int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type)

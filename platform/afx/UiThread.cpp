@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 
 #include "platform/afx/AfxVerify.h"
 #include "platform/afx/CClientDC.h"
 #include "platform/afx/CDialog.h"
 #include "platform/afx/CWnd.h"
+#include "platform/win/WinError.h"
+#include "platform/win/WinReg.h"
 
 UiThread& UiThread::Get()
 {
@@ -15,11 +18,12 @@ UiThread& UiThread::Get()
     return instance;
 }
 
-void UiThread::BecomeUiThread()
+void UiThread::BecomeUiThread(UiBackend* backend)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_uiThread = std::this_thread::get_id();
-    m_hasUi.store(true);
+    m_wake = backend;
+    m_hasUi.store(backend != nullptr);
 }
 
 bool UiThread::IsUiThread() const
@@ -27,38 +31,51 @@ bool UiThread::IsUiThread() const
     return m_hasUi.load() && std::this_thread::get_id() == m_uiThread;
 }
 
-void UiThread::Invoke(const std::function<void()>& call)
+void UiThread::WakeLocked()
+{
+    ++m_epoch;
+    m_changed.notify_all();
+    if (m_wake)
+        m_wake->Wake();
+}
+
+bool UiThread::Invoke(const std::function<void()>& call)
 {
     if (IsUiThread()) {
         call();
-        return;
+        return true;
     }
     AFX_VERIFY(HasUiThread(), "a worker calls into the user interface, but there is no user-interface thread");
+    // The user-interface thread may be about to read the registry: it would
+    // wait for this thread's transaction while this thread waits for it.
+    if (RegTransactionDepth() > 0) {
+        assert(!"a call carried to the user-interface thread inside a registry transaction");
+        SetLastError(ERROR_POSSIBLE_DEADLOCK);
+        return false;
+    }
     Call item{&call};
     const std::function<bool()> done = [&] { return item.done; };
     std::unique_lock<std::mutex> lock(m_mutex);
     m_calls.push_back(&item);
     m_waiters.push_back(&done);
-    ++m_epoch;
-    m_changed.notify_all();
+    WakeLocked();
     m_changed.wait(lock, done);
     m_waiters.erase(std::find(m_waiters.begin(), m_waiters.end(), &done));
+    return true;
 }
 
 void UiThread::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_posted.push_back(Posted{window, message, wParam, lParam, {}});
-    ++m_epoch;
-    m_changed.notify_all();
+    WakeLocked();
 }
 
 void UiThread::PostTask(std::function<void()> task)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_posted.push_back(Posted{nullptr, 0, 0, 0, std::move(task)});
-    ++m_epoch;
-    m_changed.notify_all();
+    WakeLocked();
 }
 
 bool UiThread::ServeCalls()
@@ -101,22 +118,22 @@ bool UiThread::DispatchPosted()
     return true;
 }
 
-void UiThread::PumpOnce(IdleKind kind)
+void UiThread::PumpOnce()
 {
     AFX_VERIFY(IsUiThread(), "a modal loop runs only on the user-interface thread");
-    UiBackend* backend = CurrentUiBackend();
-    AFX_VERIFY(backend, "a modal loop runs without a user-interface backend");
+    UiBackend& backend = RequireUiBackend("a modal loop runs without a user-interface backend");
     // Painting first: what a carried call or a message changed is shown before
     // the next one is served (and before the user acts on it).
-    if (PaintPending() || backend->TakeInput() || ServeCalls() || DispatchPosted())
+    if (PaintPending() || backend.Pump(UiBackend::kNoWait) || ServeCalls() || DispatchPosted() ||
+        FireNextTimer(backend.Clock()))
         return;
-    backend->Idle(kind);
+    backend.Pump(NextTimerDue() == UINT64_MAX ? UiBackend::kForever : NextTimerDue());
 }
 
-UiThread::Activity UiThread::Poll()
+UiActivity UiThread::Activity()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Activity activity;
+    UiActivity activity;
     activity.queued = !m_calls.empty() || !m_posted.empty();
     int blocked = 0;
     for (const std::function<bool()>* done : m_waiters) {
@@ -124,22 +141,15 @@ UiThread::Activity UiThread::Poll()
             ++blocked;
     }
     activity.freeWorkers = m_workers - blocked;
-    activity.epoch = m_epoch;
+    activity.threadWait = m_threadWait > 0;
     return activity;
-}
-
-bool UiThread::WaitForEvent(uint64_t epoch, std::chrono::milliseconds timeout)
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, timeout, [&] { return m_epoch != epoch || !m_calls.empty() || !m_posted.empty(); });
 }
 
 void UiThread::WorkerStarted()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_workers;
-    ++m_epoch;
-    m_changed.notify_all();
+    WakeLocked();
 }
 
 void UiThread::WorkerEnded(const std::function<void()>& markFinished)
@@ -147,8 +157,7 @@ void UiThread::WorkerEnded(const std::function<void()>& markFinished)
     std::lock_guard<std::mutex> lock(m_mutex);
     markFinished();
     --m_workers;
-    ++m_epoch;
-    m_changed.notify_all();
+    WakeLocked();
 }
 
 void UiThread::WaitBlocked(const std::function<bool()>& done)
@@ -158,8 +167,7 @@ void UiThread::WaitBlocked(const std::function<bool()>& done)
     if (done())
         return;
     m_waiters.push_back(&done);
-    ++m_epoch;
-    m_changed.notify_all();
+    WakeLocked();
     m_changed.wait(lock, done);
     m_waiters.erase(std::find(m_waiters.begin(), m_waiters.end(), &done));
 }
@@ -168,6 +176,11 @@ bool UiThread::WaitServing(const std::function<bool()>& done, DWORD ms)
 {
     assert(IsUiThread());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    ++m_threadWait;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{m_threadWait};
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -181,14 +194,12 @@ bool UiThread::WaitServing(const std::function<bool()>& done, DWORD ms)
                 continue;
             }
         }
-        if (ServeCalls())
+        if (ServeCalls() || PaintPending())
             continue;
-        // Waiting without end: the backend sees the wait, so that it can answer
-        // a dialog a worker shows, or end the run instead of hanging. It waits
-        // in short slices, so that `done` is looked at again soon.
-        UiBackend* backend = CurrentUiBackend();
-        AFX_VERIFY(backend, "a wait without a user-interface backend");
-        backend->Idle(IdleKind::ThreadWait);
+        // Waiting without end: the backend pumps, so that the user can answer
+        // a dialog a worker shows (the dialog manager takes input only for
+        // those now); it returns when a worker wakes it.
+        RequireUiBackend("a wait without a user-interface backend").Pump(UiBackend::kForever);
     }
 }
 
@@ -196,30 +207,31 @@ void UiThread::Signal(const std::function<void()>& change)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     change();
-    ++m_epoch;
-    m_changed.notify_all();
+    WakeLocked();
 }
 
-void UiThread::PushModal(CDialog* dialog)
+void UiThread::Read(const std::function<void()>& read)
 {
-    m_modal.push_back(dialog);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    read();
 }
 
-void UiThread::RemoveModal(CDialog* dialog)
+void UiThread::PushModal(HWND window, CDialog* dialog, bool byWorker)
 {
-    auto it = std::find(m_modal.begin(), m_modal.end(), dialog);
-    assert(it != m_modal.end() && "a dialog leaves the modal stack it is not on");
-    m_modal.erase(it);
+    m_modal.push_back(Modal{window, dialog, byWorker});
 }
 
-CDialog* UiThread::TopModal() const
+void UiThread::RemoveModal(HWND window)
 {
-    return m_modal.empty() ? nullptr : m_modal.back();
+    auto it = std::find_if(m_modal.begin(), m_modal.end(), [&](const Modal& m) { return m.window == window; });
+    assert(it != m_modal.end() && "a window leaves the modal stack it is not on");
+    if (it != m_modal.end())
+        m_modal.erase(it);
 }
 
 WindowRecord& UiThread::CreateWindowRecord()
 {
-    assert(IsUiThread() && "windows are created on the user-interface thread only");
+    AFX_VERIFY(IsUiThread(), "windows are created on the user-interface thread only");
     auto record = std::make_unique<WindowRecord>();
     record->handle = reinterpret_cast<HWND>(m_nextHandle);
     m_nextHandle += 4;
@@ -230,6 +242,7 @@ WindowRecord& UiThread::CreateWindowRecord()
 
 WindowRecord* UiThread::Lookup(HWND window)
 {
+    assert(IsUiThread() || !HasUiThread());
     if (!window)
         return nullptr;
     auto it = m_windows.find(window);
@@ -240,15 +253,20 @@ void UiThread::DestroyWindowRecord(WindowRecord* window)
 {
     if (!window)
         return;
-    for (WindowRecord* child : std::vector<WindowRecord*>(window->children))
-        DestroyWindowRecord(child);
+    for (UiWindow* child : std::vector<UiWindow*>(window->children))
+        DestroyWindowRecord(static_cast<WindowRecord*>(child));
     if (window->wnd)
         window->wnd->m_hWnd = nullptr;
     if (window->wrapper)
         window->wrapper->m_hWnd = nullptr;
-    if (window->parent) {
+    if (window->parent && !window->IsDialog()) {
         auto& siblings = window->parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    }
+    // Dialogs this one owns lose their owner.
+    for (auto& [handle, record] : m_windows) {
+        if (record->parent == window)
+            record->parent = nullptr;
     }
     m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
                                   [&](const Timer& t) { return t.window == window->handle; }),
@@ -258,13 +276,24 @@ void UiThread::DestroyWindowRecord(WindowRecord* window)
     m_windows.erase(window->handle);
 }
 
+bool UiThread::MoveFocus(HWND window)
+{
+    WindowRecord* record = Lookup(window);
+    if (!record)
+        return false;
+    if (m_focus != window) {
+        m_focus = window;
+        NotifyWindowChanged(*record, WindowChange::Focus);
+    }
+    return true;
+}
+
 UINT_PTR UiThread::SetTimer(HWND window, UINT_PTR id, UINT elapse, void (*proc)(HWND, UINT, UINT_PTR, DWORD))
 {
-    UiBackend* backend = CurrentUiBackend();
-    AFX_VERIFY(backend, "a timer without a user-interface backend");
+    UiBackend& backend = RequireUiBackend("a timer without a user-interface backend");
     // The system makes a period of less than 10 ms 10 ms; a simulated clock keeps the period asked for,
     // so that the order of timers of different periods stays right.
-    const uint64_t due = backend->TimerClock() + (elapse == 0 ? 1 : elapse);
+    const uint64_t due = backend.Clock() + (elapse == 0 ? 1 : elapse);
     for (Timer& t : m_timers) {
         if (t.window == window && t.id == id) {
             t.elapse = elapse;
@@ -295,7 +324,7 @@ uint64_t UiThread::NextTimerDue() const
     return due;
 }
 
-bool UiThread::FireNextTimer(uint64_t now, const std::function<void(HWND, UINT_PTR)>& before)
+bool UiThread::FireNextTimer(uint64_t now)
 {
     const Timer* next = nullptr;
     for (const Timer& t : m_timers) {
@@ -312,12 +341,12 @@ bool UiThread::FireNextTimer(uint64_t now, const std::function<void(HWND, UINT_P
     const UINT_PTR id = timer.id;
     auto proc = timer.proc;
     ++m_serial;
-    if (before)
-        before(window, id);
     if (WindowRecord* record = Lookup(window)) {
+        if (UiBackend* backend = CurrentUiBackend())
+            backend->TimerDue(*record, id, now);
         if (proc)
             proc(window, WM_TIMER, id, static_cast<DWORD>(now));
-        else
+        else if ((record = Lookup(window)))
             DispatchToWindow(*record, WM_TIMER, id, 0);
     }
     return true;
@@ -325,15 +354,16 @@ bool UiThread::FireNextTimer(uint64_t now, const std::function<void(HWND, UINT_P
 
 bool UiThread::PaintPending()
 {
-    for (CDialog* dialog : m_modal) {
-        WindowRecord* record = Lookup(dialog->m_hWnd);
+    for (const Modal& modal : m_modal) {
+        WindowRecord* record = Lookup(modal.window);
         if (!record)
             continue;
         if (record->needsPaint && record->shown) {
             PaintNow(*record);
             return true;
         }
-        for (WindowRecord* child : record->children) {
+        for (UiWindow* c : record->children) {
+            WindowRecord* child = static_cast<WindowRecord*>(c);
             if (child->needsPaint && child->visible && child->wnd) {
                 PaintNow(*child);
                 return true;
@@ -349,6 +379,9 @@ void UiThread::PaintNow(WindowRecord& window)
     if (!window.needsPaint)
         return;
     const HWND handle = window.handle;
+    // A new painting replaces what the window showed.
+    window.paintOps.clear();
+    window.painting = true;
     if (window.needsErase && window.wnd) {
         window.needsErase = false;
         CClientDC dc(window.wnd);
@@ -360,8 +393,12 @@ void UiThread::PaintNow(WindowRecord& window)
         return;
     record->needsErase = false;
     DispatchToWindow(*record, WM_PAINT, 0, 0);
-    if ((record = Lookup(handle)))
+    if ((record = Lookup(handle))) {
         record->needsPaint = false;  // BeginPaint validates; a handler without one too
+        record->painting = false;
+        if (UiBackend* backend = CurrentUiBackend())
+            backend->Present(*record, record->paintOps, 0);
+    }
 }
 
 void UiThread::Reset()
@@ -399,29 +436,13 @@ void UiThread::Reset()
     m_windows.clear();
     m_timers.clear();
     m_focus = nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_wake = nullptr;
 }
 
 WindowRecord* LookupWindow(HWND window)
 {
     return UiThread::Get().Lookup(window);
-}
-
-WindowRecord* WindowRecord::FindChild(int id) const
-{
-    for (WindowRecord* child : children) {
-        if (child->controlId == id)
-            return child;
-    }
-    return nullptr;
-}
-
-WindowRecord* WindowRecord::DefaultButton() const
-{
-    for (WindowRecord* child : children) {
-        if (child->kind == WindowKind::Button && (child->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
-            return child;
-    }
-    return nullptr;
 }
 
 LRESULT DispatchToWindow(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -433,9 +454,16 @@ LRESULT DispatchToWindow(WindowRecord& window, UINT message, WPARAM wParam, LPAR
 
 void NotifyWindowChanged(WindowRecord& window, WindowChange what)
 {
-    const WindowRecord* dialog = window.Dialog();
+    const UiWindow* dialog = window.Dialog();
     if (!dialog->shown)
         return;
     if (UiBackend* backend = CurrentUiBackend())
         backend->WindowChanged(window, what);
+}
+
+UiBackend& RequireUiBackend(const char* what)
+{
+    UiBackend* backend = CurrentUiBackend();
+    AFX_VERIFY(backend, what);
+    return *backend;
 }

@@ -1,4 +1,4 @@
-// The user-interface thread: its windows, timers, modal loops and the calls other threads carry over to it.
+// The user-interface thread: its windows, queue, timers, modal loops and the calls other threads carry over to it.
 #pragma once
 
 #include <atomic>
@@ -23,47 +23,49 @@ class CDialog;
 // There is one user-interface thread; every window lives on it. Another
 // thread (a worker) never touches a window itself: its calls are carried to
 // the user-interface thread, and the worker waits for them. Whenever the
-// user-interface thread waits (a modal loop, a wait for a worker), it keeps
-// serving those calls, so the two threads never wait for each other.
+// user-interface thread waits (a modal loop, a message box, a wait for a
+// worker), it keeps serving those calls, so the two threads never wait for
+// each other.
 //
-// Each modal dialog stacks its own loop (PumpOnce until the dialog ends); a
-// dialog a worker runs modally is shown by the user-interface thread and
-// answered from whatever loop runs there, while the worker waits for its end.
+// The loop is ours: PumpOnce paints, serves carried calls, dispatches posted
+// messages and due timers, and otherwise lets the backend pump once (take the
+// user's next action, waiting at most until the next timer is due). Whatever
+// another thread queues wakes the backend (UiBackend::Wake).
+//
+// Each modal dialog or message box stacks its own loop (PumpOnce until it
+// ends); a dialog a worker runs modally is shown by the user-interface thread
+// and answered from whatever loop runs there, while the worker waits for its end.
 class UiThread {
 public:
     static UiThread& Get();
 
-    // Makes the calling thread the user-interface thread (done by InstallUiBackend).
-    void BecomeUiThread();
+    // Makes the calling thread the user-interface thread and `backend` the
+    // one woken by other threads (done by InstallUiBackend).
+    void BecomeUiThread(UiBackend* backend);
     bool IsUiThread() const;
     bool HasUiThread() const { return m_hasUi.load(); }
 
     // Runs `call` on the user-interface thread and returns when it has run.
     // From another thread the caller waits (counted as blocked on the UI).
-    void Invoke(const std::function<void()>& call);
+    // A thread inside a registry transaction (RegTransactionDepth) may
+    // not carry a call: the user-interface thread could wait for the store's
+    // lock it holds. That is a programming fault: it asserts, and in a build
+    // without assertions the call does not run, Invoke returns false and the
+    // last error is ERROR_POSSIBLE_DEADLOCK.
+    bool Invoke(const std::function<void()>& call);
     // Queues a message for `window` (any thread); dispatched by a modal loop.
     void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Queues `task` to run on the user-interface thread at its next loop step (any thread).
     void PostTask(std::function<void()> task);
 
     // One step of a modal loop: paint one window that waits for it, else a
-    // user action that has become due (TakeInput), else serve carried calls,
-    // else dispatch one posted message, else let the backend act (Idle).
-    void PumpOnce(IdleKind kind);
+    // user action that is due already, else serve carried calls, else dispatch
+    // one posted message, else a due timer, else let the backend pump (waiting
+    // at most until the next timer is due).
+    void PumpOnce();
     // Serves every call other threads carried over; true when at least one ran.
     bool ServeCalls();
-
-    // What other threads have for the user-interface thread, seen at one moment.
-    struct Activity {
-        bool queued = false;   // carried calls or posted messages wait
-        int freeWorkers = 0;   // workers that run and do not wait for the user-interface thread
-        uint64_t epoch = 0;    // for WaitForEvent
-    };
-    Activity Poll();
-    // Real-time wait of the user-interface thread until something is queued or
-    // a worker changed its state since `epoch` (from Poll), at most `timeout`.
-    // True when something happened.
-    bool WaitForEvent(uint64_t epoch, std::chrono::milliseconds timeout);
+    UiActivity Activity();
 
     // Worker threads of AfxBeginThread (any thread).
     void WorkerStarted();
@@ -75,14 +77,22 @@ public:
     // lock) or `ms` passed, serving carried calls and a worker's dialog meanwhile.
     // True when `done` holds.
     bool WaitServing(const std::function<bool()>& done, DWORD ms);
-    // Runs `change` under the lock and wakes every waiter.
+    // Runs `change` under the lock and wakes every waiter (a change other threads wait for).
     void Signal(const std::function<void()>& change);
+    // Runs `read` under the lock; wakes nobody and counts as no event.
+    void Read(const std::function<void()>& read);
+    // True while the user-interface thread waits for a worker (WaitServing).
+    bool InThreadWait() const { return m_threadWait > 0; }
 
-    // The stack of running modal dialogs (user-interface thread only).
-    void PushModal(CDialog* dialog);
-    void RemoveModal(CDialog* dialog);
-    CDialog* TopModal() const;
-    const std::vector<CDialog*>& ModalStack() const { return m_modal; }
+    // The stack of running modal loops (user-interface thread only).
+    struct Modal {
+        HWND window;
+        CDialog* dialog;   // null for a message box
+        bool byWorker;
+    };
+    void PushModal(HWND window, CDialog* dialog, bool byWorker);
+    void RemoveModal(HWND window);
+    const std::vector<Modal>& ModalStack() const { return m_modal; }
 
     // The window table (user-interface thread only).
     WindowRecord& CreateWindowRecord();
@@ -91,20 +101,18 @@ public:
     void DestroyWindowRecord(WindowRecord* window);
     size_t WindowCount() const { return m_windows.size(); }
     HWND Focus() const { return m_focus; }
+    // Moves the focus and tells the backend (false: `window` is not there).
+    bool MoveFocus(HWND window);
     void SetFocusWindow(HWND window) { m_focus = window; }
 
     // Window timers (user-interface thread only), on the backend's clock.
     UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, void (*proc)(HWND, UINT, UINT_PTR, DWORD));
     bool KillTimer(HWND window, UINT_PTR id);
     bool HasTimers() const { return !m_timers.empty(); }
-    // Due time of the earliest timer; only valid when HasTimers().
+    // Due time of the earliest timer; UINT64_MAX when there is none.
     uint64_t NextTimerDue() const;
-    // Delivers WM_TIMER of the earliest timer when it is due at `now`
-    // (`before` is told which one first); false when none is due.
-    bool FireNextTimer(uint64_t now, const std::function<void(HWND, UINT_PTR)>& before = {});
-    // Counts the units of work of the user-interface thread (a carried call,
-    // a posted message, a timer, a user action), so that a backend can tell
-    // which changes belong to one of them.
+    // Delivers WM_TIMER of the earliest timer when it is due at `now`; false when none is due.
+    bool FireNextTimer(uint64_t now);
     uint64_t DispatchSerial() const { return m_serial; }
     void NextDispatch() { ++m_serial; }
 
@@ -119,6 +127,8 @@ public:
 private:
     UiThread() = default;
     bool DispatchPosted();
+    // Tells the backend that something was queued; under m_mutex.
+    void WakeLocked();
 
     struct Call {
         const std::function<void()>* fn;
@@ -140,7 +150,7 @@ private:
         void (*proc)(HWND, UINT, UINT_PTR, DWORD);
     };
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     uint64_t m_epoch = 0;                 // bumped by every change other threads make
     std::deque<Call*> m_calls;
@@ -151,14 +161,16 @@ private:
     std::vector<const std::function<bool()>*> m_waiters;
     std::atomic<bool> m_hasUi{false};
     std::thread::id m_uiThread;
+    UiBackend* m_wake = nullptr;          // guarded by m_mutex
 
-    std::vector<CDialog*> m_modal;
+    std::vector<Modal> m_modal;
     std::unordered_map<HWND, std::unique_ptr<WindowRecord>> m_windows;
     uintptr_t m_nextHandle = 0x10000;
     HWND m_focus = nullptr;
     std::vector<Timer> m_timers;
     uint64_t m_timerOrder = 0;
     uint64_t m_serial = 0;
+    int m_threadWait = 0;
 };
 
 // Delivers `message` to the window's object (or to the built-in behaviour of its class).
@@ -167,6 +179,8 @@ LRESULT DispatchToWindow(WindowRecord& window, UINT message, WPARAM wParam, LPAR
 LRESULT BuiltinWindowProc(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam);
 // Tells the backend that something visible of `window` changed, when its dialog is shown.
 void NotifyWindowChanged(WindowRecord& window, WindowChange what);
+// The backend in force; aborts with `what` when there is none.
+UiBackend& RequireUiBackend(const char* what);
 
 // Runs `f` on the user-interface thread (directly when called there) and returns its result.
 template <class F>
@@ -176,6 +190,7 @@ auto RunOnUiThread(F&& f) -> decltype(f())
     if (ui.IsUiThread())
         return f();
     using R = decltype(f());
+    // A refused call (see Invoke) gives the result type's zero.
     if constexpr (std::is_void_v<R>) {
         ui.Invoke([&] { f(); });
     } else {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/afx/MessageBoxWindow.h"
 #include "platform/afx/UiThread.h"
 
 int MulDiv(int a, int b, int c)
@@ -87,10 +88,11 @@ BOOL IsWindow(HWND window)
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
+    const bool byWorker = !UiThread::Get().IsUiThread();
     return RunOnUiThread([&]() -> int {
-        UiBackend* backend = CurrentUiBackend();
-        if (!backend)
+        if (!CurrentUiBackend())
             return 0;
-        return backend->ShowMessageBox(LookupWindow(owner), text ? text : "", caption ? caption : "Fehler", type);
+        // Without a caption the system's own word stands there.
+        return RunMessageBox(owner, text ? text : "", caption ? caption : "Error", type, byWorker);
     });
 }

@@ -4,115 +4,98 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/afx/WinUser.h"
-
-struct WindowRecord;
-
-// A font as the drawing code asks for it: height in pixels (character height).
-struct FontSpec {
-    std::string face;
-    int height = 0;
-    int weight = 0;
-    bool italic = false;
-};
-
-struct PenSpec {
-    int style = PS_SOLID;
-    int width = 1;
-    COLORREF color = 0;
-};
-
-struct BrushSpec {
-    bool hollow = false;
-    COLORREF color = 0xFFFFFF;
-};
-
-// One drawing primitive in client coordinates of the window drawn on.
-struct DrawOp {
-    enum class Kind {
-        Rectangle,  // `rect` outlined with `pen`, filled with `brush`
-        Ellipse,    // the ellipse inside `rect`, pen and brush as for Rectangle
-        Fill,       // `rect` filled with `color`, no outline
-        Text,       // one line `text` at `origin`, clipped to `rect` unless DT_NOCLIP is in `format`
-        Image,      // the bitmap or icon resource `imageId` at `origin`
-    };
-    Kind kind = Kind::Rectangle;
-    RECT rect{};
-    POINT origin{};
-    PenSpec pen;
-    BrushSpec brush;
-    FontSpec font;
-    COLORREF color = 0;
-    int bkMode = 2;  // OPAQUE
-    UINT format = 0;
-    std::string text;  // Windows-1252
-    int imageId = -1;
-};
+#include "platform/ui/UiDraw.h"
+#include "platform/ui/UiHost.h"
+#include "platform/ui/UiWindow.h"
 
 // What changed of a window, for WindowChanged.
 enum class WindowChange {
     Text,
-    Enabled,
+    Enabled,    // also a dialog's owner while a modal child runs (disabled) and after it (enabled again)
     Visible,
-    Focus,
+    Focus,      // `window` got the focus (UiHost::Focus)
+    Style,      // style bits other than WS_VISIBLE / WS_DISABLED / ES_READONLY
+    ReadOnly,   // an edit's ES_READONLY
     ListItems,
     ListSelection,
     Check,
     Progress,
-    Image,
-    Placement,
+    Image,      // a static picture's image, a dialog's icons
+    Placement,  // rect or maximized
+    Font,
 };
 
-// Why the user-interface thread has nothing to do, for Idle.
-enum class IdleKind {
-    ModalLoop,   // a modal loop runs: answer, deliver a timer or wait for another thread
-    ThreadWait,  // the thread waits for a worker: only answers to a worker's own dialog, or wait
-};
-
+// The loop belongs to the class library: it owns the queue of the
+// user-interface thread, the calls other threads carry over and the window
+// timers. A backend shows windows and turns the user's actions into calls of
+// the dialog manager (UiHost) from within Pump. Every member is called on the
+// user-interface thread, except Wake.
 class UiBackend {
 public:
+    // Pump's `until`: return at once / wait with no time limit.
+    static constexpr uint64_t kNoWait = 0;
+    static constexpr uint64_t kForever = UINT64_MAX;
+
     virtual ~UiBackend() = default;
-    // The backend's name as VELMORIX_UI gives it ("script", ...).
+    // The backend's name as VELMORIX_UI gives it ("script", "gui", "console").
     virtual const char* Name() const = 0;
-    // A dialog window and its controls now exist; WM_INITDIALOG comes next.
-    virtual void DialogCreated(WindowRecord& dialog) = 0;
-    // The dialog is shown to the user, with the state its OnInitDialog left.
-    virtual void DialogShown(WindowRecord& dialog) = 0;
-    // The dialog's modal loop ended with `result`; the window is destroyed next.
-    virtual void DialogEnded(WindowRecord& dialog, INT_PTR result) = 0;
-    // Something the user can see of `window` changed (only reported while its dialog is shown).
-    virtual void WindowChanged(WindowRecord& window, WindowChange what) = 0;
-    // Shows a message box modally and returns the id of the button pressed (IDOK ... IDNO).
-    virtual int ShowMessageBox(WindowRecord* owner, const std::string& text, const std::string& caption,
-                               UINT type) = 0;
-    // Draws one primitive on `window`.
-    virtual void Draw(WindowRecord& window, const DrawOp& op) = 0;
-    // The extent of `text` in `font` (one line, no line breaks).
+    // Installed: the class library the backend talks to, until it is removed.
+    virtual void Attach(UiHost& host) { m_host = &host; }
+
+    // Metrics. A font's real line height and average character width; dialog
+    // units are converted with the dialog font's metrics (x = MulDiv(x, averageWidth, 4),
+    // y = MulDiv(y, height, 8)).
+    virtual FontMetrics MeasureFont(const FontSpec& font) = 0;
+    // The extent of `text` (Windows-1252, one line) in `font`.
     virtual SIZE TextExtent(const FontSpec& font, const std::string& text) = 0;
     // The screen size in pixels.
     virtual SIZE ScreenSize() = 0;
+
+    // A dialog or message box and its controls now exist (a dialog: WM_INITDIALOG comes next).
+    virtual void WindowCreated(const UiWindow& dialog) = 0;
+    // The dialog is shown to the user, with the state its OnInitDialog left (a message box: right after WindowCreated).
+    virtual void WindowShown(const UiWindow& dialog) = 0;
+    // Something the user can see of `window` changed (only while its dialog is shown).
+    virtual void WindowChanged(const UiWindow& window, WindowChange what) = 0;
+    // The dialog's modal loop ended with `result` (a box: the button); the windows are destroyed after the call.
+    virtual void WindowDestroyed(const UiWindow& dialog, INT_PTR result) = 0;
+    // The window's painting: what its WM_ERASEBKGND and WM_PAINT drew, in
+    // order; ops from `firstNew` on are new (drawn through a client device
+    // context after the paint: they come on top). A backend keeps the list and
+    // draws it whenever it paints the window; an empty list means nothing is drawn.
+    virtual void Present(const UiWindow& window, const std::vector<DrawOp>& ops, size_t firstNew) = 0;
+    // WM_TIMER `id` of `window` is delivered now (at Clock() `at`).
+    virtual void TimerDue(const UiWindow& /*window*/, UINT_PTR /*id*/, uint64_t /*at*/) {}
+
     // The clock of window timers, in milliseconds; it never goes back.
-    virtual uint64_t TimerClock() = 0;
-    // Called at the start of every modal loop step: carries out a user action
-    // that has become due (one that waited for an event); false when none is.
-    virtual bool TakeInput() = 0;
-    // Called when nothing is queued for the user-interface thread: carry out the
-    // next user action, deliver the next due timer, or wait for another thread.
-    // Returns having done at most one of these; never blocks for ever.
-    virtual void Idle(IdleKind kind) = 0;
+    virtual uint64_t Clock() = 0;
+    // Pump once: take the user's next action (calling the dialog manager of
+    // the host), waiting at most until Clock() reaches `until` (kNoWait: only
+    // what is there already; kForever: no limit) or Wake is called.
+    // True when it carried out a user action.
+    virtual bool Pump(uint64_t until) = 0;
+    // Any thread: something was queued for the user-interface thread (or a
+    // worker changed its state); a Pump that waits returns soon.
+    virtual void Wake() = 0;
     // The program ends with `exitCode`; returns the exit code of the process
     // (the backend may replace it, for example when answers are left over).
-    virtual int Finish(int exitCode) = 0;
+    virtual int Finish(int exitCode) { return exitCode; }
+
+protected:
+    UiHost& Host() const { return *m_host; }
+
+private:
+    UiHost* m_host = nullptr;
 };
 
-// The backend in force, null before one is installed. User-interface thread only.
+// The backend in force, null before one is installed. User-interface thread
+// only (the class library itself may call Wake from other threads).
 UiBackend* CurrentUiBackend();
 // Installs `backend` (replacing and deleting any earlier one) and makes the
 // calling thread the user-interface thread. Null removes the backend.
 void InstallUiBackend(std::unique_ptr<UiBackend> backend);
 
-// Chooses the backend from VELMORIX_UI ("gui", "console", "script:FILE";
-// default gui when DISPLAY is set, else console). On failure returns null and
-// sets `error` to a one-line message; `exitCode` is the code to end with.
-std::unique_ptr<UiBackend> CreateUiBackendFromEnvironment(std::string& error, int& exitCode);
+// A factory of backends: one line in `error` and the exit code in `exitCode` on failure.
+using UiBackendFactory = std::unique_ptr<UiBackend> (*)(std::string& error, int& exitCode);

@@ -88,6 +88,7 @@ constexpr SystemMessage SystemMessages[] = {
      "in a registry file format."},
     {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {ERROR_EXCEPTION_IN_SERVICE, "An exception occurred in the service when handling the control request."},
+    {ERROR_POSSIBLE_DEADLOCK, "A potential deadlock condition has been detected."},
     {ERROR_CANCELLED, "The operation was canceled by the user."},
     {ERROR_PRIVILEGE_NOT_HELD, "A required privilege is not held by the client."},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},

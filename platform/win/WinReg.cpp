@@ -676,14 +676,31 @@ BOOL GetComputerName(LPSTR buffer, DWORD* size)
     return TRUE;
 }
 
+namespace {
+
+thread_local int t_transactionDepth = 0;
+
+}  // namespace
+
 LONG RegBeginTransaction()
 {
-    return Store().BeginTransaction();
+    const LONG status = Store().BeginTransaction();
+    if (status == 0)
+        ++t_transactionDepth;
+    return status;
 }
 
 LONG RegEndTransaction(BOOL commit)
 {
+    if (t_transactionDepth == 0)
+        return static_cast<LONG>(ERROR_INVALID_FUNCTION);  // this thread holds none
+    --t_transactionDepth;
     return Store().EndTransaction(commit != FALSE);
+}
+
+int RegTransactionDepth()
+{
+    return t_transactionDepth;
 }
 
 LONG RegSetKeyWritable(HKEY key, LPCSTR subKey, BOOL writable)

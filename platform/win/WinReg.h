@@ -148,6 +148,10 @@ BOOL GetComputerName(LPSTR buffer, DWORD* size);
 // commits, or rolls back everything when any level asked for it.
 LONG RegBeginTransaction();
 LONG RegEndTransaction(BOOL commit);
+// How many explicit transactions the calling thread holds (nesting; 0: none).
+// While it holds one, other threads that touch the registry wait for it, so
+// it must not wait for another thread itself.
+int RegTransactionDepth();
 
 // Marks a key with its whole subtree not writable (or writable again). Opening
 // such a key with write access, writing or deleting a value, creating a

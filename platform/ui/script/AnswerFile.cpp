@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/afx/WinUser.h"
+#include "platform/ui/UiHost.h"
 #include "platform/win/Machine.h"
 
 namespace {
@@ -228,7 +229,7 @@ bool ParseAnswerFile(const std::string& content, std::vector<Answer>& answers, s
             i += 2;
         }
         if (!bare(i))
-            return fail("an action is missing (set, select, dblclick, check, click, enter, escape, close)");
+            return fail("an action is missing (set, select, dblclick, check, click, focus, key, alt, enter, escape, close)");
         const std::string action = t[i].text;
         ++i;
         size_t expectEnd = i;
@@ -267,8 +268,40 @@ bool ParseAnswerFile(const std::string& content, std::vector<Answer>& answers, s
             a.action = Answer::Action::Escape;
         } else if (action == "close") {
             a.action = Answer::Action::Close;
+        } else if (action == "focus") {
+            a.action = Answer::Action::Focus;
+            if (!bare(i) || !ParseControl(t[i].text, a.control))
+                return fail("focus CONTROL");
+            expectEnd = i + 1;
+        } else if (action == "key") {
+            a.action = Answer::Action::Key;
+            static const struct {
+                const char* name;
+                UiKey key;
+                bool shift;
+            } keys[] = {{"TAB", UiKey::Tab, false},     {"SHIFT+TAB", UiKey::Tab, true}, {"UP", UiKey::Up, false},
+                        {"DOWN", UiKey::Down, false},   {"LEFT", UiKey::Left, false},    {"RIGHT", UiKey::Right, false},
+                        {"SPACE", UiKey::Space, false}, {"ENTER", UiKey::Enter, false},  {"ESCAPE", UiKey::Escape, false}};
+            bool known = false;
+            for (const auto& k : keys) {
+                if (bare(i) && t[i].text == k.name) {
+                    a.key = static_cast<int>(k.key);
+                    a.shift = k.shift;
+                    known = true;
+                }
+            }
+            if (!known)
+                return fail("key TAB|SHIFT+TAB|UP|DOWN|LEFT|RIGHT|SPACE|ENTER|ESCAPE");
+            expectEnd = i + 1;
+        } else if (action == "alt") {
+            a.action = Answer::Action::Mnemonic;
+            if (!bare(i) || t[i].text.size() != 1 || !std::isalnum(static_cast<unsigned char>(t[i].text[0])))
+                return fail("alt LETTER (one letter or digit)");
+            a.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(t[i].text[0])));
+            expectEnd = i + 1;
         } else {
-            return fail("unknown action '" + action + "' (set, select, dblclick, check, click, enter, escape, close)");
+            return fail("unknown action '" + action +
+                        "' (set, select, dblclick, check, click, focus, key, alt, enter, escape, close)");
         }
         if (expectEnd != t.size())
             return fail("unexpected '" + t[expectEnd].text + "' at the end of the line");

@@ -17,6 +17,9 @@ struct Answer {
         Enter,   // the Enter key: the focused push button, else the default button
         Escape,  // the Escape key: the Cancel command
         Close,   // the close box: WM_CLOSE
+        Focus,   // click into control `control` (it gets the focus)
+        Key,     // the key `key` (a UiKey), with Shift when `shift`
+        Mnemonic,  // Alt + `letter`
         Press,   // a message box: press `button`
     };
     int line = 0;            // line number in the file, from 1
@@ -30,6 +33,9 @@ struct Answer {
     std::string text;        // Windows-1252
     int index = -1;          // Select by index (-1: by text); Check state
     int button = 0;          // Press: IDOK ... IDNO
+    int key = 0;             // Key: the UiKey as a number
+    bool shift = false;      // Key: with Shift
+    char letter = 0;         // Mnemonic: the letter, upper case
     // "after N [CTRL]": carried out once the dialog has had N status updates
     // (of control `afterControl` only, when it is not 0).
     int afterUpdates = 0;

@@ -6,8 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/afx/CDialog.h"
-#include "platform/afx/UiThread.h"
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,6 +14,7 @@ const char* KindName(WindowKind kind)
 {
     switch (kind) {
     case WindowKind::Dialog: return "DIALOG";
+    case WindowKind::MessageBox: return "MESSAGEBOX";
     case WindowKind::Button: return "BUTTON";
     case WindowKind::Edit: return "EDIT";
     case WindowKind::Static: return "STATIC";
@@ -44,9 +44,9 @@ std::string BrushText(const BrushSpec& brush)
     return brush.hollow ? "hollow" : Transcript::Color(brush.color);
 }
 
-bool HasProgressBar(const WindowRecord& dialog)
+bool HasProgressBar(const UiWindow& dialog)
 {
-    for (const WindowRecord* child : dialog.children) {
+    for (const UiWindow* child : dialog.children) {
         if (child->kind == WindowKind::Progress)
             return true;
     }
@@ -67,7 +67,48 @@ std::vector<int> BoxButtons(UINT type)
     }
 }
 
+
+// The box's text: its static control.
+std::string BoxText(const UiWindow& box)
+{
+    const UiWindow* label = box.FindChild(-1);
+    return label ? label->text : std::string();
+}
+
 }  // namespace
+
+bool ScriptBackend::ReadAnswerFile(const std::string& path, std::string& content, std::string& error)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        error = "the answer file '" + path + "' cannot be read";
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = "the answer file '" + path + "' is a directory";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "the answer file '" + path + "' cannot be read";
+        return false;
+    }
+    // Read at most one byte more than allowed: a file that never ends (a
+    // device, a pipe that keeps writing) is refused like a file too large.
+    content.assign(kMaxAnswerFileSize + 1, '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (in.bad()) {
+        error = "the answer file '" + path + "' cannot be read";
+        return false;
+    }
+    content.resize(got);
+    if (got > kMaxAnswerFileSize) {
+        error = "the answer file '" + path + "' is larger than 1 MiB (or never ends)";
+        return false;
+    }
+    return true;
+}
 
 std::unique_ptr<ScriptBackend> ScriptBackend::FromText(const std::string& answers, std::string& error,
                                                        const std::string& transcriptPath)
@@ -88,14 +129,12 @@ std::unique_ptr<UiBackend> ScriptBackend::Open(const std::string& answerPath, co
                                                std::string& error, int& exitCode)
 {
     exitCode = kScriptExitBadAnswerFile;
-    std::ifstream in(answerPath, std::ios::binary);
-    if (!in) {
-        error = "velmorix script: the answer file '" + answerPath + "' cannot be read";
+    std::string content;
+    if (!ReadAnswerFile(answerPath, content, error)) {
+        error = "velmorix script: " + error;
         return nullptr;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    std::unique_ptr<ScriptBackend> backend = FromText(content.str(), error, transcriptPath);
+    std::unique_ptr<ScriptBackend> backend = FromText(content, error, transcriptPath);
     if (!backend) {
         error = "velmorix script: " + answerPath + ": " + error;
         return nullptr;
@@ -123,7 +162,7 @@ std::unique_ptr<UiBackend> ScriptBackend::Open(const std::string& answerPath, co
     return backend;
 }
 
-std::string ScriptBackend::Name(const WindowRecord& window)
+std::string ScriptBackend::Name(const UiWindow& window)
 {
     if (window.IsDialog() || !window.parent)
         return std::to_string(window.templateId);
@@ -145,14 +184,47 @@ std::string ScriptBackend::Describe(const Answer* answer) const
     return "the next answer is line " + std::to_string(answer->line) + ": " + answer->source;
 }
 
-void ScriptBackend::DialogCreated(WindowRecord& dialog)
+FontMetrics ScriptBackend::MeasureFont(const FontSpec& font)
 {
+    const int height = font.height > 0 ? font.height : 16;
+    return FontMetrics{height, (3 * height + 4) / 5};  // ceil(0.6 * height)
+}
+
+SIZE ScriptBackend::TextExtent(const FontSpec& font, const std::string& text)
+{
+    const FontMetrics m = MeasureFont(font);
+    return SIZE{static_cast<LONG>(m.averageWidth * static_cast<int>(text.size())), m.height};
+}
+
+void ScriptBackend::WindowCreated(const UiWindow& dialog)
+{
+    if (dialog.kind == WindowKind::MessageBox) {
+        const std::string text = BoxText(dialog);
+        m_transcript.Write("box owner=" + (dialog.parent ? Name(*dialog.parent) : std::string("none")) +
+                           " flags=" + Hex(dialog.boxType) + " caption=" + Transcript::Quote(dialog.text) +
+                           " text=" + Transcript::Quote(text));
+        // A box takes the next answer: it must be for this box.
+        const Answer* answer = NextAnswer();
+        const bool matches = answer && answer->target == Answer::Target::Box &&
+                             (!answer->boxText || text.find(*answer->boxText) != std::string::npos) &&
+                             (!answer->boxCaption || dialog.text.find(*answer->boxCaption) != std::string::npos);
+        if (!matches)
+            Fail("unexpected message box " + Transcript::Quote(dialog.text) + ": " + Describe(answer));
+        if (!dialog.FindChild(answer->button)) {
+            std::string names;
+            for (int id : BoxButtons(dialog.boxType))
+                names += std::string(names.empty() ? "" : ", ") + ButtonName(id);
+            Fail("answer line " + std::to_string(answer->line) + ": the box offers " + names + ", not " +
+                 ButtonName(answer->button));
+        }
+        return;
+    }
     m_transcript.Write("open " + Name(dialog) + " " + Transcript::Quote(dialog.text) +
                        " owner=" + (dialog.parent ? Name(*dialog.parent) : std::string("none")) +
                        " rect=" + Transcript::Rect(dialog.rect));
 }
 
-void ScriptBackend::LogControl(const WindowRecord& c)
+void ScriptBackend::LogControl(const UiWindow& c)
 {
     std::string line = "control " + Name(c) + " " + KindName(c.kind) + (c.enabled ? " enabled" : " disabled") +
                        (c.visible ? " visible" : " hidden");
@@ -191,6 +263,7 @@ void ScriptBackend::LogControl(const WindowRecord& c)
             line += " text=" + Transcript::Quote(c.text);
         break;
     case WindowKind::Dialog:
+    case WindowKind::MessageBox:
     case WindowKind::ComboBox:
     case WindowKind::Other:
         line += " class=" + Transcript::Quote(c.className) + " text=" + Transcript::Quote(c.text);
@@ -199,32 +272,38 @@ void ScriptBackend::LogControl(const WindowRecord& c)
     m_transcript.Write(line);
 }
 
-void ScriptBackend::DialogShown(WindowRecord& dialog)
+void ScriptBackend::WindowShown(const UiWindow& dialog)
 {
+    if (dialog.kind == WindowKind::MessageBox)
+        return;  // written when created
     m_updates[dialog.handle] = Updates{};
-    WindowRecord* focus = LookupWindow(UiThread::Get().Focus());
+    const UiWindow* focus = Host().Find(Host().Focus());
     m_transcript.Write("show " + Name(dialog) + " " + Transcript::Quote(dialog.text) + " rect=" +
                        Transcript::Rect(dialog.rect) + (dialog.maximized ? " maximized" : "") +
                        " focus=" + (focus ? Name(*focus) : std::string("none")));
-    for (const WindowRecord* child : dialog.children)
+    for (const UiWindow* child : dialog.children)
         LogControl(*child);
 }
 
-void ScriptBackend::DialogEnded(WindowRecord& dialog, INT_PTR result)
+void ScriptBackend::WindowDestroyed(const UiWindow& dialog, INT_PTR result)
 {
+    if (dialog.kind == WindowKind::MessageBox)
+        return;  // its answer line says how it ended
     m_updates.erase(dialog.handle);
     m_transcript.Write("end " + Name(dialog) + " result=" + std::to_string(result) +
                        (dialog.shown ? "" : " (never shown)"));
 }
 
-void ScriptBackend::WindowChanged(WindowRecord& w, WindowChange what)
+void ScriptBackend::WindowChanged(const UiWindow& w, WindowChange what)
 {
+    if (w.Dialog()->kind == WindowKind::MessageBox)
+        return;  // a box is one line of the transcript
     const std::string name = Name(w);
     switch (what) {
     case WindowChange::Text:
         if (w.kind == WindowKind::Static && w.parent) {
             Updates& u = m_updates[w.parent->handle];
-            const uint64_t serial = UiThread::Get().DispatchSerial();
+            const uint64_t serial = Host().DispatchSerial();
             if (u.lastSerial != serial) {
                 ++u.total;
                 u.lastSerial = serial;
@@ -250,6 +329,12 @@ void ScriptBackend::WindowChanged(WindowRecord& w, WindowChange what)
     case WindowChange::Focus:
         m_transcript.Write("focus " + name);
         return;
+    case WindowChange::Style:
+        m_transcript.Write("style " + name + " " + Hex(w.style));
+        return;
+    case WindowChange::ReadOnly:
+        m_transcript.Write("readonly " + name + ((w.style & ES_READONLY) ? " on" : " off"));
+        return;
     case WindowChange::ListItems:
         m_transcript.Write("list " + name + " count=" + std::to_string(w.items.size()));
         return;
@@ -270,86 +355,66 @@ void ScriptBackend::WindowChanged(WindowRecord& w, WindowChange what)
         return;
     case WindowChange::Image:
         if (w.IsDialog())
-            m_transcript.Write("icon " + name + " big=" + std::to_string(reinterpret_cast<uintptr_t>(w.bigIcon)) +
-                               " small=" + std::to_string(reinterpret_cast<uintptr_t>(w.smallIcon)));
+            m_transcript.Write("icon " + name + " big=" + std::to_string(w.bigIcon) + " small=" +
+                               std::to_string(w.smallIcon));
         else
             m_transcript.Write("image " + name + " " + std::to_string(w.imageId));
         return;
     case WindowChange::Placement:
         m_transcript.Write("placement " + name + " rect=" + Transcript::Rect(w.rect) + (w.maximized ? " maximized" : ""));
         return;
+    case WindowChange::Font:
+        return;  // the fonts of controls are not part of the transcript
     }
 }
 
-int ScriptBackend::ShowMessageBox(WindowRecord* owner, const std::string& text, const std::string& caption, UINT type)
-{
-    m_transcript.Write("box owner=" + (owner ? Name(*owner) : std::string("none")) + " flags=" + Hex(type) +
-                       " caption=" + Transcript::Quote(caption) + " text=" + Transcript::Quote(text));
-    const Answer* answer = NextAnswer();
-    const bool matches = answer && answer->target == Answer::Target::Box &&
-                         (!answer->boxText || text.find(*answer->boxText) != std::string::npos) &&
-                         (!answer->boxCaption || caption.find(*answer->boxCaption) != std::string::npos);
-    if (!matches)
-        Fail("unexpected message box " + Transcript::Quote(caption) + ": " + Describe(answer));
-    const std::vector<int> offered = BoxButtons(type);
-    if (std::find(offered.begin(), offered.end(), answer->button) == offered.end()) {
-        std::string names;
-        for (int id : offered)
-            names += std::string(names.empty() ? "" : ", ") + ButtonName(id);
-        Fail("answer line " + std::to_string(answer->line) + ": the box offers " + names + ", not " +
-             ButtonName(answer->button));
-    }
-    ++m_next;
-    UiThread::Get().NextDispatch();
-    m_transcript.Write("answer line " + std::to_string(answer->line) + ": " + ButtonName(answer->button));
-    return answer->button;
-}
-
-void ScriptBackend::Draw(WindowRecord& window, const DrawOp& op)
+void ScriptBackend::Present(const UiWindow& window, const std::vector<DrawOp>& ops, size_t firstNew)
 {
     const std::string name = Name(window);
-    switch (op.kind) {
-    case DrawOp::Kind::Rectangle:
-    case DrawOp::Kind::Ellipse:
-        m_transcript.Write("draw " + name + (op.kind == DrawOp::Kind::Rectangle ? " rect " : " ellipse ") +
-                           Transcript::Rect(op.rect) + " pen=" + PenText(op.pen) + " brush=" + BrushText(op.brush));
-        return;
-    case DrawOp::Kind::Fill:
-        m_transcript.Write("draw " + name + " fill " + Transcript::Rect(op.rect) + " " + Transcript::Color(op.color));
-        return;
-    case DrawOp::Kind::Image:
-        m_transcript.Write("draw " + name + " image " + std::to_string(op.imageId) + " at=" +
-                           std::to_string(op.origin.x) + "," + std::to_string(op.origin.y));
-        return;
-    case DrawOp::Kind::Text: {
-        // What of the line lies inside the clipping rectangle, whole characters only.
-        const SIZE cell = TextExtent(op.font, "x");
-        std::string shown;
-        const bool clip = !(op.format & DT_NOCLIP);
-        const bool rowInside = !clip || (op.origin.y >= op.rect.top && op.origin.y + cell.cy <= op.rect.bottom);
-        for (size_t i = 0; rowInside && i < op.text.size(); ++i) {
-            const LONG left = op.origin.x + static_cast<LONG>(i) * cell.cx;
-            if (!clip || (left >= op.rect.left && left + cell.cx <= op.rect.right))
-                shown += op.text[i];
+    for (size_t i = firstNew; i < ops.size(); ++i) {
+        const DrawOp& op = ops[i];
+        switch (op.kind) {
+        case DrawOp::Kind::Rectangle:
+        case DrawOp::Kind::Ellipse:
+            m_transcript.Write("draw " + name + (op.kind == DrawOp::Kind::Rectangle ? " rect " : " ellipse ") +
+                               Transcript::Rect(op.rect) + " pen=" + PenText(op.pen) + " brush=" + BrushText(op.brush));
+            break;
+        case DrawOp::Kind::Fill:
+            m_transcript.Write("draw " + name + " fill " + Transcript::Rect(op.rect) + " " + Transcript::Color(op.color));
+            break;
+        case DrawOp::Kind::Image:
+            m_transcript.Write("draw " + name + " image " + std::to_string(op.imageId) + " at=" +
+                               std::to_string(op.origin.x) + "," + std::to_string(op.origin.y));
+            break;
+        case DrawOp::Kind::Text: {
+            // What of the line lies inside the clipping rectangle, whole characters only.
+            const SIZE cell = TextExtent(op.font, "x");
+            std::string shown;
+            const bool clip = !(op.format & DT_NOCLIP);
+            const bool rowInside = !clip || (op.origin.y >= op.rect.top && op.origin.y + cell.cy <= op.rect.bottom);
+            for (size_t c = 0; rowInside && c < op.text.size(); ++c) {
+                const LONG left = op.origin.x + static_cast<LONG>(c) * cell.cx;
+                if (!clip || (left >= op.rect.left && left + cell.cx <= op.rect.right))
+                    shown += op.text[c];
+            }
+            m_transcript.Write("draw " + name + " text " + Transcript::Quote(op.text) + " at=" +
+                               std::to_string(op.origin.x) + "," + std::to_string(op.origin.y) +
+                               " clip=" + Transcript::Rect(op.rect) + " font=" + Transcript::Quote(op.font.face) + "/" +
+                               std::to_string(cell.cy) + " color=" + Transcript::Color(op.color) +
+                               (op.bkMode == TRANSPARENT ? " transparent" : " opaque") + " format=" + Hex(op.format) +
+                               " shown=" + Transcript::Quote(shown));
+            break;
         }
-        m_transcript.Write("draw " + name + " text " + Transcript::Quote(op.text) + " at=" + std::to_string(op.origin.x) +
-                           "," + std::to_string(op.origin.y) + " clip=" + Transcript::Rect(op.rect) + " font=" +
-                           Transcript::Quote(op.font.face) + "/" + std::to_string(cell.cy) + " color=" +
-                           Transcript::Color(op.color) + (op.bkMode == TRANSPARENT ? " transparent" : " opaque") +
-                           " format=" + Hex(op.format) + " shown=" + Transcript::Quote(shown));
-        return;
-    }
+        }
     }
 }
 
-SIZE ScriptBackend::TextExtent(const FontSpec& font, const std::string& text)
+void ScriptBackend::TimerDue(const UiWindow& window, UINT_PTR id, uint64_t at)
 {
-    const int height = font.height > 0 ? font.height : 16;
-    const int width = (3 * height + 4) / 5;  // ceil(0.6 * height)
-    return SIZE{static_cast<LONG>(width * static_cast<int>(text.size())), height};
+    m_transcript.Write("timer " + Name(window) + " " + std::to_string(id) + " t=" + std::to_string(at));
 }
 
-bool ScriptBackend::AnswerDue(const WindowRecord& dialog, bool& waitsForUpdates) const
+bool ScriptBackend::AnswerDue(const UiWindow& dialog, bool& waitsForUpdates) const
 {
     waitsForUpdates = false;
     const Answer* answer = NextAnswer();
@@ -357,10 +422,9 @@ bool ScriptBackend::AnswerDue(const WindowRecord& dialog, bool& waitsForUpdates)
         return false;
     if (answer->whenDialog) {
         bool open = false;
-        for (CDialog* d : UiThread::Get().ModalStack()) {
-            const WindowRecord* other = LookupWindow(d->m_hWnd);
-            open = open || (other && other->shown && other->templateId == answer->whenDialog);
-        }
+        for (const UiModal& m : Host().Modals())
+            open = open || (m.window->shown && m.window->kind == WindowKind::Dialog &&
+                            m.window->templateId == answer->whenDialog);
         if (!open) {
             waitsForUpdates = true;
             return false;
@@ -385,9 +449,9 @@ bool ScriptBackend::AnswerDue(const WindowRecord& dialog, bool& waitsForUpdates)
     return true;
 }
 
-WindowRecord& ScriptBackend::Control(WindowRecord& dialog, const Answer& answer, int id, bool mustBeUsable)
+const UiWindow& ScriptBackend::Control(const UiWindow& dialog, const Answer& answer, int id, bool mustBeUsable)
 {
-    WindowRecord* control = dialog.FindChild(id);
+    const UiWindow* control = dialog.FindChild(id);
     const std::string where = "answer line " + std::to_string(answer.line) + ": ";
     if (!control)
         Fail(where + "dialog " + Name(dialog) + " has no control " + std::to_string(id));
@@ -398,32 +462,32 @@ WindowRecord& ScriptBackend::Control(WindowRecord& dialog, const Answer& answer,
     return *control;
 }
 
-void ScriptBackend::Apply(WindowRecord& dialog, const Answer& answer)
+void ScriptBackend::Check(UiInput result, const Answer& answer, const std::string& what)
+{
+    if (result != UiInput::Done)
+        Fail("answer line " + std::to_string(answer.line) + ": " + what + ": " + UiInputName(result));
+}
+
+void ScriptBackend::Apply(const UiWindow& dialog, const Answer& answer)
 {
     ++m_next;
-    UiThread::Get().NextDispatch();
     m_idleSince = std::chrono::steady_clock::now();
     m_transcript.Write("answer line " + std::to_string(answer.line) + ": " + answer.source);
     const std::string where = "answer line " + std::to_string(answer.line) + ": ";
-    auto command = [&](int id, WORD code, HWND from) {
-        DispatchToWindow(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code), reinterpret_cast<LPARAM>(from));
-    };
+    UiHost& host = Host();
     switch (answer.action) {
     case Answer::Action::Set: {
-        WindowRecord& edit = Control(dialog, answer, answer.control, true);
+        const UiWindow& edit = Control(dialog, answer, answer.control, true);
         if (edit.kind != WindowKind::Edit)
             Fail(where + "control " + Name(edit) + " is a " + KindName(edit.kind) + ", not an edit");
         if (edit.style & ES_READONLY)
             Fail(where + "edit " + Name(edit) + " is read-only");
-        std::string text = answer.text;
-        if (edit.textLimit > 0 && static_cast<int>(text.size()) > edit.textLimit)
-            text.resize(static_cast<size_t>(edit.textLimit));  // typing stops at the limit
-        DispatchToWindow(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        Check(host.Type(edit.handle, answer.text), answer, "typing into " + Name(edit));
         return;
     }
     case Answer::Action::Select:
     case Answer::Action::DoubleClick: {
-        WindowRecord& list = Control(dialog, answer, answer.control, true);
+        const UiWindow& list = Control(dialog, answer, answer.control, true);
         if (list.kind != WindowKind::ListBox)
             Fail(where + "control " + Name(list) + " is a " + KindName(list.kind) + ", not a list box");
         int index = answer.index;
@@ -437,143 +501,172 @@ void ScriptBackend::Apply(WindowRecord& dialog, const Answer& answer)
         } else if (index >= static_cast<int>(list.items.size())) {
             Fail(where + "list box " + Name(list) + " has " + std::to_string(list.items.size()) + " entries");
         }
-        DispatchToWindow(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-        const int id = list.controlId;
-        const HWND handle = list.handle;
-        if (list.style & LBS_NOTIFY)
-            command(id, LBN_SELCHANGE, handle);
-        // The double click is always reported: the file dialog's lists rely on it without LBS_NOTIFY.
-        if (answer.action == Answer::Action::DoubleClick && LookupWindow(handle))
-            command(id, LBN_DBLCLK, handle);
+        Check(host.Select(list.handle, index, answer.action == Answer::Action::DoubleClick), answer,
+              "selecting in " + Name(list));
         return;
     }
     case Answer::Action::Check: {
-        WindowRecord& button = Control(dialog, answer, answer.control, true);
+        const UiWindow& button = Control(dialog, answer, answer.control, true);
         if (button.kind != WindowKind::Button)
             Fail(where + "control " + Name(button) + " is a " + KindName(button.kind) + ", not a button");
-        const DWORD type = button.style & BS_TYPEMASK;
-        if (type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE || type == BS_AUTORADIOBUTTON)
-            DispatchToWindow(button, BM_SETCHECK, static_cast<WPARAM>(answer.index), 0);
-        command(button.controlId, BN_CLICKED, button.handle);
+        Check(host.SetCheck(button.handle, answer.index), answer, "checking " + Name(button));
         return;
     }
     case Answer::Action::Click: {
-        WindowRecord& button = Control(dialog, answer, answer.control, true);
+        const UiWindow& button = Control(dialog, answer, answer.control, true);
         if (button.kind != WindowKind::Button)
             Fail(where + "control " + Name(button) + " is a " + KindName(button.kind) + ", not a button");
-        command(button.controlId, BN_CLICKED, button.handle);
+        Check(host.Click(button.handle), answer, "clicking " + Name(button));
+        return;
+    }
+    case Answer::Action::Focus: {
+        const UiWindow& control = Control(dialog, answer, answer.control, true);
+        Check(host.SetFocus(control.handle), answer, "focusing " + Name(control));
         return;
     }
     case Answer::Action::Enter: {
-        WindowRecord* focus = LookupWindow(UiThread::Get().Focus());
-        int id = IDOK;
-        if (focus && focus->parent == &dialog && focus->kind == WindowKind::Button &&
-            ((focus->style & BS_TYPEMASK) == BS_PUSHBUTTON || (focus->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON))
-            id = focus->controlId;
-        else if (WindowRecord* def = dialog.DefaultButton())
-            id = def->controlId;
-        WindowRecord* button = dialog.FindChild(id);
-        if (button && (!button->enabled || !button->visible))
-            Fail(where + "Enter would press " + Name(*button) + ", which is disabled or hidden");
-        command(id, BN_CLICKED, button ? button->handle : nullptr);
+        const UiInput r = host.Key(dialog.handle, UiKey::Enter);
+        if (r == UiInput::Disabled || r == UiInput::Hidden) {
+            const UiWindow* focus = host.Find(host.Focus());
+            const UiWindow* button = focus && focus->parent == &dialog && focus->IsPushButton() ? focus
+                                     : dialog.DefaultButton() ? dialog.DefaultButton()
+                                                              : dialog.FindChild(IDOK);
+            Fail(where + "Enter would press " + (button ? Name(*button) : std::string("?")) +
+                 ", which is disabled or hidden");
+        }
+        Check(r, answer, "Enter");
         return;
     }
-    case Answer::Action::Escape: {
-        WindowRecord* cancel = dialog.FindChild(IDCANCEL);
-        command(IDCANCEL, BN_CLICKED, cancel ? cancel->handle : nullptr);
+    case Answer::Action::Escape:
+        Check(host.Key(dialog.handle, UiKey::Escape), answer, "Escape");
         return;
-    }
+    case Answer::Action::Key:
+        Check(host.Key(dialog.handle, static_cast<UiKey>(answer.key), answer.shift ? UiShift::Yes : UiShift::No),
+              answer, "the key");
+        return;
+    case Answer::Action::Mnemonic:
+        Check(host.Mnemonic(dialog.handle, answer.letter), answer, std::string("Alt+") + answer.letter);
+        return;
     case Answer::Action::Close:
-        DispatchToWindow(dialog, WM_CLOSE, 0, 0);
+        Check(host.Close(dialog.handle), answer, "closing " + Name(dialog));
         return;
     case Answer::Action::Press:
         Fail(where + "a box answer while dialog " + Name(dialog) + " is open");
     }
 }
 
-WindowRecord* ScriptBackend::AnswerTarget(IdleKind kind) const
+void ScriptBackend::PressBox(const UiWindow& box, const Answer& answer)
+{
+    ++m_next;
+    m_idleSince = std::chrono::steady_clock::now();
+    m_transcript.Write("answer line " + std::to_string(answer.line) + ": " + ButtonName(answer.button));
+    const UiWindow* button = box.FindChild(answer.button);
+    Check(button ? Host().Click(button->handle) : UiInput::NoWindow, answer, "pressing the box's button");
+}
+
+const UiWindow* ScriptBackend::AnswerTarget() const
 {
     const Answer* answer = NextAnswer();
-    if (!answer || answer->target != Answer::Target::Dialog)
+    if (!answer)
         return nullptr;
-    const std::vector<CDialog*>& stack = UiThread::Get().ModalStack();
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-        WindowRecord* dialog = LookupWindow((*it)->m_hWnd);
-        if (!dialog || dialog->templateId != answer->dialogId)
+    const std::vector<UiModal> modals = Host().Modals();
+    for (auto it = modals.rbegin(); it != modals.rend(); ++it) {
+        const UiWindow* window = it->window;
+        const bool isBox = window->kind == WindowKind::MessageBox;
+        if (answer->target == Answer::Target::Box ? !isBox : (isBox || window->templateId != answer->dialogId))
             continue;
-        if (dialog->shown && dialog->enabled && (kind == IdleKind::ModalLoop || (*it)->RunByWorker()))
-            return dialog;
-        return nullptr;
+        return it->usable ? window : nullptr;
     }
     return nullptr;
 }
 
-bool ScriptBackend::TakeInput()
+bool ScriptBackend::TryAnswer(bool poll)
 {
     const Answer* answer = NextAnswer();
-    if (!answer || answer->target != Answer::Target::Dialog || (answer->afterUpdates == 0 && answer->whenDialog == 0))
+    if (!answer)
         return false;
-    WindowRecord* dialog = AnswerTarget(IdleKind::ModalLoop);
+    // While polling, only an answer that waits for a condition is taken (at
+    // once when it is met); the others wait until nothing else is to do.
+    const bool conditional =
+        answer->target == Answer::Target::Dialog && (answer->afterUpdates > 0 || answer->whenDialog != 0);
+    if (poll && !conditional)
+        return false;
+    const UiWindow* target = AnswerTarget();
+    if (!target)
+        return false;
+    if (answer->target == Answer::Target::Box) {
+        PressBox(*target, *answer);
+        return true;
+    }
     bool waits = false;
-    if (!dialog || !dialog->shown || !AnswerDue(*dialog, waits))
+    if (!AnswerDue(*target, waits))
         return false;
-    Apply(*dialog, *answer);
+    Apply(*target, *answer);
     return true;
 }
 
-void ScriptBackend::FireTimer()
+void ScriptBackend::Wake()
 {
-    UiThread& ui = UiThread::Get();
-    const uint64_t due = ui.NextTimerDue();
-    if (due > m_clock)
-        m_clock = due;
-    m_idleSince = std::chrono::steady_clock::now();
-    ui.FireNextTimer(m_clock, [&](HWND window, UINT_PTR id) {
-        WindowRecord* record = LookupWindow(window);
-        m_transcript.Write("timer " + (record ? Name(*record) : std::string("?")) + " " + std::to_string(id) +
-                           " t=" + std::to_string(m_clock));
-    });
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
+    ++m_wakes;
+    m_wakeChanged.notify_all();
 }
 
-void ScriptBackend::Idle(IdleKind kind)
+bool ScriptBackend::WaitForWake(std::chrono::milliseconds slice)
 {
-    UiThread& ui = UiThread::Get();
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
+    const bool woken = m_wakeChanged.wait_for(lock, slice, [&] { return m_wakes != m_seenWakes; });
+    m_seenWakes = m_wakes;
+    return woken;
+}
+
+bool ScriptBackend::Pump(uint64_t until)
+{
+    if (TryAnswer(until == kNoWait))
+        return true;
+    if (until == kNoWait)
+        return false;
     const auto now = std::chrono::steady_clock::now();
-    const UiThread::Activity activity = ui.Poll();
-    if (activity.epoch != m_lastEpoch) {
-        m_lastEpoch = activity.epoch;
-        m_idleSince = now;
-    }
-    CDialog* top = ui.TopModal();
-    WindowRecord* dialog = top ? LookupWindow(top->m_hWnd) : nullptr;
-    bool waitsForUpdates = false;
-    if (WindowRecord* target = AnswerTarget(kind)) {
-        if (AnswerDue(*target, waitsForUpdates)) {
-            Apply(*target, *NextAnswer());
-            return;
+    {
+        // What other threads did since the last look is an event; a read of
+        // the program's own state never is.
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        if (m_wakes != m_seenWakes) {
+            m_seenWakes = m_wakes;
+            m_idleSince = now;
         }
     }
+    const UiActivity activity = Host().Activity();
     if (activity.queued)
-        return;
-    const bool timers = kind == IdleKind::ModalLoop && ui.HasTimers();
-    const bool waitingForThread = kind == IdleKind::ThreadWait && !(top && top->RunByWorker());
+        return false;
+    const std::vector<UiModal> modals = Host().Modals();
+    const UiModal* top = modals.empty() ? nullptr : &modals.back();
+    const bool timers = until != kForever;
+    const bool waitingForThread = activity.threadWait && !(top && top->runByWorker);
     if (activity.freeWorkers > 0 || waitingForThread) {
-        if (ui.WaitForEvent(activity.epoch, std::chrono::milliseconds(timers ? 10 : 50)))
-            return;
-        if (timers) {
-            FireTimer();
-            return;
+        if (WaitForWake(std::chrono::milliseconds(timers ? 10 : 50))) {
+            m_idleSince = std::chrono::steady_clock::now();
+            return false;
         }
-        if (now - m_idleSince > m_stallTimeout)
+        if (std::chrono::steady_clock::now() - m_idleSince > m_stallTimeout)
             Fail("stalled: nothing happened for " +
-                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(m_stallTimeout).count()) +
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(m_stallTimeout).count() / 1000.0)
+                     .substr(0, 4) +
                  " s while waiting for a worker thread");
-        return;
+        // Simulated time goes on while a worker runs; a timer is no sign of progress.
+        if (timers)
+            m_clock = std::max(m_clock, until);
+        return false;
     }
     if (timers) {
-        FireTimer();
-        return;
+        m_clock = std::max(m_clock, until);
+        m_idleSince = now;
+        return false;
     }
+    bool waitsForUpdates = false;
+    const UiWindow* dialog = top ? top->window : nullptr;
+    if (const UiWindow* target = AnswerTarget())
+        AnswerDue(*target, waitsForUpdates);
     if (!dialog)
         Fail("nothing can happen: no dialog is open and no worker runs; " + Describe(NextAnswer()));
     if (waitsForUpdates)

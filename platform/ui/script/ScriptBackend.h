@@ -2,9 +2,11 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,10 @@
 #include "platform/ui/script/Transcript.h"
 
 // Exit codes of a scripted run that did not go as the answer file says.
-constexpr int kScriptExitBadAnswerFile = 64;  // the answer file cannot be read or is malformed
+constexpr int kScriptExitBadAnswerFile = 64;  // the answer file cannot be read, is too large or is malformed
 constexpr int kScriptExitMismatch = 65;       // an unexpected window, a left-over answer, a stall
+// The largest answer file read (a larger one, or one that never ends, is refused).
+constexpr size_t kMaxAnswerFileSize = 1024 * 1024;
 
 // Fixed metrics, so that layouts can be checked: a font of height h pixels
 // has characters ceil(0.6 h) pixels wide (every character alike); a font of
@@ -29,25 +33,29 @@ public:
     // From the text of an answer file (tests); the transcript is kept in memory (and written to `transcriptPath`).
     static std::unique_ptr<ScriptBackend> FromText(const std::string& answers, std::string& error,
                                                    const std::string& transcriptPath = "");
+    // Reads an answer file of at most kMaxAnswerFileSize bytes; false with `error` otherwise
+    // (missing, a directory, larger, or endless such as /dev/zero or a pipe that keeps writing).
+    static bool ReadAnswerFile(const std::string& path, std::string& content, std::string& error);
 
     const char* Name() const override { return "script"; }
-    void DialogCreated(WindowRecord& dialog) override;
-    void DialogShown(WindowRecord& dialog) override;
-    void DialogEnded(WindowRecord& dialog, INT_PTR result) override;
-    void WindowChanged(WindowRecord& window, WindowChange what) override;
-    int ShowMessageBox(WindowRecord* owner, const std::string& text, const std::string& caption, UINT type) override;
-    void Draw(WindowRecord& window, const DrawOp& op) override;
+    FontMetrics MeasureFont(const FontSpec& font) override;
     SIZE TextExtent(const FontSpec& font, const std::string& text) override;
     SIZE ScreenSize() override { return m_screen; }
-    uint64_t TimerClock() override { return m_clock; }
-    bool TakeInput() override;
-    void Idle(IdleKind kind) override;
+    void WindowCreated(const UiWindow& dialog) override;
+    void WindowShown(const UiWindow& dialog) override;
+    void WindowChanged(const UiWindow& window, WindowChange what) override;
+    void WindowDestroyed(const UiWindow& dialog, INT_PTR result) override;
+    void Present(const UiWindow& window, const std::vector<DrawOp>& ops, size_t firstNew) override;
+    void TimerDue(const UiWindow& window, UINT_PTR id, uint64_t at) override;
+    uint64_t Clock() override { return m_clock; }
+    bool Pump(uint64_t until) override;
+    void Wake() override;
     int Finish(int exitCode) override;
 
     const std::vector<std::string>& TranscriptLines() const { return m_transcript.Lines(); }
     // Answers not used yet.
     size_t AnswersLeft() const { return m_answers.size() - m_next; }
-    // Real seconds without any event after which a waiting run is ended as stalled (VELMORIX_SCRIPT_TIMEOUT).
+    // Real time without any event after which a waiting run is ended as stalled (VELMORIX_SCRIPT_TIMEOUT).
     void SetStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
 
 private:
@@ -55,18 +63,21 @@ private:
     // Writes `message` as an error line and ends the process with kScriptExitMismatch.
     [[noreturn]] void Fail(const std::string& message);
     const Answer* NextAnswer() const { return m_next < m_answers.size() ? &m_answers[m_next] : nullptr; }
+    // Carries out the next answer when it is due; `poll`: only one that waits for a condition.
+    bool TryAnswer(bool poll);
     // True when the next answer is for `dialog` and due (its "after" condition is met).
-    bool AnswerDue(const WindowRecord& dialog, bool& waitsForUpdates) const;
-    // The open dialog the next answer is for, when the user can use it now: shown,
-    // enabled (no modal dialog of its own runs) and, while the user-interface
-    // thread waits for a worker, run by a worker. Null otherwise.
-    WindowRecord* AnswerTarget(IdleKind kind) const;
-    void Apply(WindowRecord& dialog, const Answer& answer);
-    WindowRecord& Control(WindowRecord& dialog, const Answer& answer, int id, bool mustBeUsable);
+    bool AnswerDue(const UiWindow& dialog, bool& waitsForUpdates) const;
+    // The open dialog the next answer is for, when the user can use it now. Null otherwise.
+    const UiWindow* AnswerTarget() const;
+    void Apply(const UiWindow& dialog, const Answer& answer);
+    void PressBox(const UiWindow& box, const Answer& answer);
+    const UiWindow& Control(const UiWindow& dialog, const Answer& answer, int id, bool mustBeUsable);
+    void Check(UiInput result, const Answer& answer, const std::string& what);
     std::string Describe(const Answer* answer) const;
-    void LogControl(const WindowRecord& control);
-    void FireTimer();
-    static std::string Name(const WindowRecord& window);
+    void LogControl(const UiWindow& control);
+    // Waits for Wake at most `slice`; true when woken.
+    bool WaitForWake(std::chrono::milliseconds slice);
+    static std::string Name(const UiWindow& window);
 
     Transcript m_transcript;
     std::vector<Answer> m_answers;
@@ -75,7 +86,11 @@ private:
     uint64_t m_clock = 0;
     std::chrono::milliseconds m_stallTimeout{60000};
     std::chrono::steady_clock::time_point m_idleSince = std::chrono::steady_clock::now();
-    uint64_t m_lastEpoch = UINT64_MAX;
+    // Wake from other threads.
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeChanged;
+    uint64_t m_wakes = 0;      // guarded by m_wakeMutex
+    uint64_t m_seenWakes = 0;  // user-interface thread
     // Status updates of each shown dialog: in total and per control.
     struct Updates {
         int total = 0;
