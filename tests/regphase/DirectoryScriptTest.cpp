@@ -43,23 +43,32 @@ TEST_F(DirectoryScriptTest, CreatesAndRecordsInLineOrder)
                                                    "6 0@C:\\Dest\\mymod"}));
 }
 
-// Guards the failure of the third line (its name taken by a file): string 25 with caption 8 and
-// the error icon, owned by the main window; the first two lines stay created and recorded, the
-// failing one is not recorded and the lines after it are not handled.
+// Guards the failure of the third line (its name taken by a file, or a path longer than 259
+// characters, which is never cut into another directory): string 25 with caption 8 and the error
+// icon, owned by the main window; the first two lines stay created and recorded, the failing one
+// is not recorded and the lines after it are not handled.
 TEST_F(DirectoryScriptTest, FailureStopsAfterShownMessage)
 {
     machine.MakeDir("Dest/mymod");
     machine.WriteHostFile("Dest/mymod/blocked", "a file");
-    const std::string script = Script("Dirs.scr", "0mymod\\one\n0mymod\\two\n0mymod\\blocked\\sub\n0mymod\\four\n");
-    ScriptUi ui("box \"Verzeichnis\" caption \"Fehler\" OK\n");
-    int result = 0;
-    WithMainWindow([&] { result = RunDirectoryScript(script.c_str()); });
-    EXPECT_EQ(result, -1);
-    EXPECT_TRUE(ui.Has("box owner=102 flags=0x10 caption=\"Fehler\" "
-                       "text=\"Das gewünschte Verzeichnis kann nicht erzeugt werdenI!\""))
-        << ui.All();
-    EXPECT_EQ(Records(), (std::vector<std::string>{"6 0@C:\\Dest\\mymod\\one", "6 0@C:\\Dest\\mymod\\two"}));
-    EXPECT_FALSE(machine.HostExists("Dest/mymod/four"));
+    const std::string failing[] = {"0mymod\\blocked\\sub", "0mymod\\" + std::string(200, 'a') + "\\" +
+                                                              std::string(100, 'b')};
+    for (const std::string& line : failing) {
+        SCOPED_TRACE(line);
+        machine.WriteHostFile("Work/Uninstal.txt", "mymod.uns\n");
+        ASSERT_EQ(OpenUninstallScript("C:\\Work\\Uninstal.txt"), 0);
+        const std::string script = Script("Dirs.scr", "0mymod\\one\n0mymod\\two\n" + line + "\n0mymod\\four\n");
+        ScriptUi ui("box \"Verzeichnis\" caption \"Fehler\" OK\n");
+        int result = 0;
+        WithMainWindow([&] { result = RunDirectoryScript(script.c_str()); });
+        EXPECT_EQ(result, -1);
+        EXPECT_TRUE(ui.Has("box owner=102 flags=0x10 caption=\"Fehler\" "
+                           "text=\"Das gewünschte Verzeichnis kann nicht erzeugt werdenI!\""))
+            << ui.All();
+        EXPECT_EQ(Records(), (std::vector<std::string>{"6 0@C:\\Dest\\mymod\\one", "6 0@C:\\Dest\\mymod\\two"}));
+        EXPECT_FALSE(machine.HostExists("Dest/mymod/four"));
+        EXPECT_FALSE(machine.HostExists("Dest/mymod/" + std::string(200, 'a')));
+    }
 }
 
 // Guards a script that cannot be read: the installation error box, -1 and nothing recorded;
