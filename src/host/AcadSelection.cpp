@@ -1,14 +1,12 @@
 // The choice of the host product the module is installed for: by "/t=", alone, or on the selection page.
 #include "src/host/AcadSelection.h"
 
-#include "platform/afx/AfxResource.h"
-#include "platform/afx/CWinApp.h"
-#include "platform/afx/CWnd.h"
 #include "platform/win/Crt.h"
 #include "res/resource.h"
 #include "src/ErrorState.h"
 #include "src/host/AcadDiscovery.h"
 #include "src/host/CAcadSelectDlg.h"
+#include "src/host/HostMessages.h"
 #include "src/host/VersionFile.h"
 #include "src/wizard/InstallContext.h"
 
@@ -17,25 +15,9 @@ namespace {
 // Not in the string table: the same English text in every language.
 constexpr const char* TargetNotFoundFormat = "AutoCAD with register ID %s not found!";
 
-// An error box owned by the main background window (no owner when there is none).
-void ShowError(const CString& text)
-{
-    CString caption;
-    AfxLoadString(IDS_CAPTION_ERROR, caption);
-    CWnd* owner = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
-    if (owner)
-        owner->MessageBox(text, caption, MB_ICONERROR);
-    else
-        ::MessageBox(nullptr, text, caption, MB_ICONERROR);
-}
-
 void ShowAcadNotFound(const CString& release)
 {
-    CString format;
-    AfxLoadString(IDS_ACAD_NOT_FOUND, format);
-    CString text;
-    text.Format(format, static_cast<const char*>(release));
-    ShowError(text);
+    ShowHostError(FormatHostString(IDS_ACAD_NOT_FOUND, static_cast<const char*>(release)));
 }
 
 }  // namespace
@@ -77,7 +59,7 @@ int ChooseAcad(const char* path)
         if (AcadRegPath.IsEmpty() || AcadDir.IsEmpty()) {
             CString text;
             text.Format(TargetNotFoundFormat, static_cast<const char*>(TargetAcadId));
-            ShowError(text);
+            ShowHostError(text);
             return -1;
         }
         return 0;
