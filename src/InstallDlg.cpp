@@ -17,6 +17,7 @@
 #include "res/resource.h"
 #include "src/INSTOOL.h"
 #include "src/Workspace.h"
+#include "src/install/CProgressDlg.h"
 #include "src/wizard/InstallContext.h"
 #include "src/wizard/InstallDriver.h"
 
@@ -198,7 +199,10 @@ void CInstallDlg::PaintBanner(CDC* dc)
     if (PackageArchive.MemberCount == 0)
         return;
 
-    if (BannerLine1.IsEmpty()) {
+    // The package stream, the decoder and the path buffers serve one
+    // extraction at a time: while a worker installs files, the banner is
+    // painted with the lines it has and read again only afterwards.
+    if (BannerLine1.IsEmpty() && !CProgressDlg::WorkerActive()) {
         const CString bannerPath = WorkspaceFilePath("banner.dat");
         if (ExtractArchiveMember(PackageArchive, "banner.dat", PackageFile, bannerPath, 1) == 0) {
             crt::FILE* banner = crt::fopen(bannerPath, "r");

@@ -257,6 +257,13 @@ void CDialog::EndDialog(int result)
             if (running && m_hWnd) {
                 m_result = result;
                 m_ended = true;
+                // A worker's dialog stays on the modal stack until that worker
+                // takes it down; meanwhile it takes no more input, so a user's
+                // next action goes to the dialog that comes next.
+                if (m_byWorker) {
+                    if (WindowRecord* dialog = LookupWindow(m_hWnd))
+                        dialog->enabled = false;
+                }
             } else if ((running && !m_hWnd) || m_runs == 0) {
                 // Not open yet: the coming DoModal ends right after OnInitDialog.
                 m_endRequested = true;

@@ -1,9 +1,12 @@
 // A payload component for the self-registration tests: a shared object built under a ".dll" name whose
-// DllRegisterServer leaves a mark file "<its own file>.registered" and returns COMPONENT_RESULT.
+// DllRegisterServer leaves a mark file "<its own file>.registered" and returns COMPONENT_RESULT. With
+// COMPONENT_STOPS it also sets the 32-bit word whose address the environment variable
+// VEL_TEST_STOP_WORD gives (in hexadecimal): a cancel that arrives at a known step of the copy worker.
 #include <dlfcn.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #ifdef COMPONENT_RESULT
@@ -15,6 +18,13 @@ extern "C" __attribute__((visibility("default"))) int32_t DllRegisterServer()
         if (std::FILE* file = std::fopen(mark.c_str(), "w"))
             std::fclose(file);
     }
+#ifdef COMPONENT_STOPS
+    if (const char* address = std::getenv("VEL_TEST_STOP_WORD")) {
+        auto* word = reinterpret_cast<int32_t*>(static_cast<uintptr_t>(std::strtoull(address, nullptr, 16)));
+        if (word != nullptr)
+            __atomic_store_n(word, 1, __ATOMIC_SEQ_CST);
+    }
+#endif
     return COMPONENT_RESULT;
 }
 #else

@@ -1,0 +1,143 @@
+// The copy worker: installs the files that the copy script lists, on the progress dialog's worker thread.
+#include "src/install/CopyWorker.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/afx/AfxResource.h"
+#include "platform/win/Crt.h"
+#include "src/ErrorState.h"
+#include "src/INSTOOL.h"
+#include "src/install/CProgressDlg.h"
+#include "src/install/ComponentRegistration.h"
+#include "src/install/OverwriteCheck.h"
+#include "src/install/SharedCount.h"
+#include "src/registry/MacroExpansion.h"
+#include "src/uninstall/UninstallScript.h"
+#include "src/wizard/InstallContext.h"
+
+namespace {
+
+// Script lines are read in pieces of at most 510 characters.
+constexpr int kLineBufferSize = 511;
+constexpr UINT kCopyingFile = 36;
+constexpr UINT kExtractFailed = 13;
+constexpr UINT kErrorCaption = 8;
+
+constexpr int kSharedBit = 1;
+constexpr int kNoQuestionBit = 2;
+constexpr int kMacroPathBit = 4;
+
+bool StopRequested()
+{
+    return WorkerStop.load() != 0;
+}
+
+// The full target path of a line: with bit 2 the target with "$(ACAD)" and
+// "$(WINDOWS)" replaced, else the target below DestDir.
+CString LinePath(const char* target, int flags)
+{
+    if (flags & kMacroPathBit)
+        return ExpandHostMacros(target);
+    return DestFilePath(target);
+}
+
+void Finish(CProgressDlg* dialog, int outcome)
+{
+    dialog->Outcome.store(outcome);
+    dialog->PostMessage(WM_CLOSE, 0, 0);
+}
+
+// Installs the lines of the open script; returns when the script ends or a stop is asked for.
+void CopyLines(CProgressDlg* dialog, crt::FILE* script)
+{
+    char line[kLineBufferSize];
+    for (;;) {
+        if (StopRequested())
+            return;
+        if (crt::fgets(line, kLineBufferSize, script) == nullptr) {
+            if (!StopRequested())
+                Finish(dialog, 0);
+            return;
+        }
+        if (char* lf = std::strchr(line, '\n'))
+            *lf = '\0';
+        if (line[0] == '\0' || line[0] == ';') {
+            if (StopRequested())
+                return;
+            dialog->Progress.StepIt();
+            continue;
+        }
+        const int flags = line[0] - '0';
+        ScriptLineFlag.store(flags);
+        char* separator = std::strrchr(line + 1, '=');
+        if (separator == nullptr)
+            continue;
+        *separator = '\0';
+        const char* member = line + 1;
+        const CString path = LinePath(separator + 1, flags);
+
+        CString action;
+        action.LoadString(kCopyingFile);
+        dialog->SetStatus(action, path);
+        dialog->SendMessage(WM_PROGRESS_UPDATE, 0, 0);
+
+        const int decision = CheckOverwrite(path, member, dialog, flags & kNoQuestionBit);
+        if (decision == 0) {
+            if (ExtractArchiveMember(PackageArchive, member, PackageFile, path, 1) != 0) {
+                CString text;
+                CString caption;
+                AfxFormatString1(text, kExtractFailed, path);
+                caption.LoadString(kErrorCaption);
+                if (dialog->MessageBox(text, caption, MB_YESNO | MB_ICONERROR) != IDYES) {
+                    Finish(dialog, 2);
+                    return;
+                }
+            } else if (IsComponentFile(path) == 1) {
+                (void)RegisterComponent(path);
+            }
+        } else if (StopRequested()) {
+            return;
+        }
+        if (flags & kSharedBit)
+            (void)IncrementSharedCount(path);
+        (void)LogInstalledFile(path, ScriptLineFlag.load());
+        if (StopRequested())
+            return;
+        dialog->Progress.StepIt();
+    }
+}
+
+}  // namespace
+
+UINT CopyWorker(LPVOID param)
+{
+    auto* dialog = static_cast<CProgressDlg*>(param);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    dialog->SetStatus("", "");
+    dialog->PostMessage(WM_PROGRESS_UPDATE, 0, 0);
+
+    crt::FILE* script = crt::fopen(CopyScriptPath, "r");
+    if (script == nullptr) {
+        ShowInstallError();
+        Finish(dialog, 2);
+        return 0;
+    }
+    int lines = 0;
+    char line[kLineBufferSize];
+    while (crt::fgets(line, kLineBufferSize, script) != nullptr)
+        ++lines;
+    crt::fseek(script, 0, crt::SEEK_SET_);
+    // The bar's 16-bit range holds scripts of up to 32768 lines; longer ones use the 32-bit range.
+    if (lines - 1 <= 32767)
+        dialog->Progress.SetRange(0, static_cast<short>(lines - 1));
+    else
+        dialog->Progress.SetRange32(0, lines - 1);
+    dialog->Progress.SetStep(1);
+    dialog->Progress.SetPos(0);
+
+    CopyLines(dialog, script);
+    crt::fclose(script);
+    return 0;
+}
