@@ -1,0 +1,96 @@
+// The uninstaller's application object: a user's removal, with its one question through the user-interface backends.
+#include "CUninstallApp.h"
+
+#include <cstdio>
+
+#include "platform/win/Machine.h"
+#include "platform/win/WinFile.h"
+#include "Uninstaller.h"
+#include "UninstallScriptReader.h"
+
+namespace {
+
+constexpr const char* Caption = "Deinstallation";
+
+// The uninstaller works from the drive root, so that no directory it removes is its current one.
+void LeaveCurrentDirectory(const std::string& scriptPath)
+{
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetFullPathName(scriptPath.c_str(), sizeof buffer, buffer, nullptr);
+    if (length >= 3 && length < sizeof buffer && buffer[1] == ':') {
+        buffer[3] = '\0';
+        SetCurrentDirectory(buffer);
+    }
+}
+
+void Refusal(const std::string& scriptPath, const std::string& error)
+{
+    std::fprintf(stderr, "veluninstall: %s: %s; nothing was removed\n", win::Utf8FromAnsi(scriptPath).c_str(),
+                 win::Utf8FromAnsi(error).c_str());
+}
+
+}  // namespace
+
+int RunSilentRemoval(const UninstallCommandLine& request)
+{
+    LeaveCurrentDirectory(request.scriptPath);
+    UninstallScript script;
+    std::string error;
+    if (!UninstallScriptReader().ReadFile(request.scriptPath, script, error)) {
+        Refusal(request.scriptPath, error);
+        return UninstallRefused;
+    }
+    Uninstaller uninstaller(nullptr, stderr, request.scriptPath);
+    bool ok = uninstaller.Remove(script);
+    if (request.mode == UninstallMode::Rollback) {
+        // A rollback leaves nothing of the installation, the script included, unless
+        // something stays behind that the script still has to name.
+        if (ok)
+            ok = uninstaller.RemoveScriptAndEmptyParents(request.scriptPath);
+        else
+            std::fprintf(stderr, "veluninstall: %s: kept, as it still names what could not be removed\n",
+                         win::Utf8FromAnsi(request.scriptPath).c_str());
+    }
+    return ok ? UninstallDone : UninstallIncomplete;
+}
+
+CUninstallApp::CUninstallApp() : CWinApp("veluninstall") {}
+
+BOOL CUninstallApp::InitInstance()
+{
+    LeaveCurrentDirectory(m_request.scriptPath);
+    UninstallScript script;
+    std::string error;
+    if (!UninstallScriptReader().ReadFile(m_request.scriptPath, script, error)) {
+        Refusal(m_request.scriptPath, error);
+        const std::string text = "Die Deinstallationsdatei " + m_request.scriptPath +
+                                 " kann nicht verwendet werden:\n" + error + "\nEs wurde nichts entfernt.";
+        ::MessageBox(nullptr, text.c_str(), Caption, MB_OK | MB_ICONERROR);
+        m_exitCode = UninstallRefused;
+        return FALSE;
+    }
+    const std::string name = script.moduleName.empty() ? m_request.scriptPath : script.moduleName;
+    std::string question = "M\xF6" "chten Sie das Modul " + name;
+    if (!script.moduleVersion.empty())
+        question += " ver. " + script.moduleVersion;
+    question += " von Ihrem Computer entfernen?";
+    if (::MessageBox(nullptr, question.c_str(), Caption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        std::printf("The removal of %s was cancelled; nothing was removed.\n", win::Utf8FromAnsi(name).c_str());
+        m_exitCode = UninstallDeclined;
+        return FALSE;
+    }
+    std::printf("Removing %s (%zu items)\n", win::Utf8FromAnsi(name).c_str(), script.records.size());
+    if (script.cutRecordIgnored)
+        std::printf("The last record of the script is incomplete (a setup that was ended) and is left out.\n");
+    Uninstaller uninstaller(stdout, stderr, m_request.scriptPath);
+    const bool ok = uninstaller.Remove(script);
+    std::printf(ok ? "Done.\n" : "Done; some items could not be removed (see above).\n");
+    std::fflush(stdout);
+    m_exitCode = ok ? UninstallDone : UninstallIncomplete;
+    return FALSE;
+}
+
+int CUninstallApp::ExitInstance()
+{
+    return m_exitCode;
+}

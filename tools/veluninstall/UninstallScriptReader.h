@@ -1,0 +1,48 @@
+// Reads an uninstall script into its header entries and records, refusing a file that is damaged or not one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One record of the script: what the setup installed.
+struct UninstallRecord {
+    enum Code { File = 0, RegValue = 1, Directory = 6, RegKey = 7 };
+    int code = File;
+    int flag = 0;            // File: 1 = shared; RegValue: not 0 = shared
+    std::string path;        // file or directory path, or registry key path
+    std::string valueName;   // RegValue only
+    int line = 0;            // line number in the script, for messages
+    bool unterminated = false;  // the last line, without a line break: perhaps cut short by a killed setup
+};
+
+struct UninstallScript {
+    std::string moduleName;           // code 3
+    std::string moduleVersion;        // code 4
+    std::string moduleRegPath;        // code 5
+    std::string moduleSharedRegPath;  // code 8
+    std::vector<UninstallRecord> records;
+    // The last line ended without a line break and was no complete record: a
+    // setup killed while writing it. It is left out.
+    bool cutRecordIgnored = false;
+};
+
+// The script's layout, as the setup writes it (CR LF or LF line ends):
+//   ";Velmorix Uninstall Script File", then "@1" (format 1; "@1 0 0");
+//   any lines copied from the package, up to "; Installation started ...";
+//   the header entries "3@", "4@", "5@", "8@" with comment lines between;
+//   then records "C F@text" (C 0, 6, 7) and "1 F@key=name", with empty and
+//   ";" lines allowed between them.
+// A file cut at any byte (a killed setup) is read as far as it goes: a cut
+// inside the first lines or the header leaves no records, and an unfinished
+// last line that is not a complete record is ignored. Anything else that does
+// not fit the layout makes the file damaged: false, with the line and the reason in `error`.
+class UninstallScriptReader {
+public:
+    // Reads the file behind a Windows path.
+    bool ReadFile(const std::string& windowsPath, UninstallScript& script, std::string& error);
+    // Reads the bytes of a script.
+    bool Parse(const std::string& bytes, UninstallScript& script, std::string& error);
+
+    // The largest script accepted (a real one is a few hundred kilobytes at most).
+    static constexpr size_t MaxScriptSize = 64u << 20;
+};

@@ -1,0 +1,502 @@
+// Removes what an uninstall script lists: files, counted shared files, values, counted shared values, empty directories and keys.
+#include "Uninstaller.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/win/Machine.h"
+#include "platform/win/WinError.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinReg.h"
+
+namespace {
+
+constexpr const char* SharedDllsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+std::string SystemReason(DWORD code)
+{
+    char* text = nullptr;
+    std::string out = "error " + std::to_string(code);
+    if (FormatMessage(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, LANG_NEUTRAL_DEFAULT,
+                      reinterpret_cast<LPSTR>(&text), 0, nullptr) != 0 &&
+        text != nullptr) {
+        out = text;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
+            out.pop_back();
+    }
+    LocalFree(text);
+    return out;
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+std::vector<std::string> Components(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t cut = path.find('\\', start);
+        parts.push_back(path.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+        if (cut == std::string::npos)
+            return parts;
+        start = cut + 1;
+    }
+}
+
+std::string Joined(const std::vector<std::string>& parts, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += (i ? "\\" : "") + parts[i];
+    return out;
+}
+
+// A file-system record's path: a full path "X:\..." below a drive root. False with `why` otherwise.
+bool CheckFilePath(const std::string& path, std::string& full, std::string& why)
+{
+    const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                       path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    if (!drive) {
+        why = "the path \"" + path + "\" is no full path of a drive";
+        return false;
+    }
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetFullPathName(path.c_str(), sizeof buffer, buffer, nullptr);
+    if (length == 0 || length >= sizeof buffer) {
+        why = "the path \"" + path + "\" does not parse: " + SystemReason(length == 0 ? GetLastError()
+                                                                                        : ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    full.assign(buffer, length);
+    if (full.size() <= 3) {
+        why = "the path \"" + path + "\" names a drive root";
+        return false;
+    }
+    std::string host;
+    DWORD error = 0;
+    if (!win::HostPathFromWindows(full, host, error)) {
+        why = "the path \"" + path + "\" does not parse: " + SystemReason(error);
+        return false;
+    }
+    return true;
+}
+
+// A registry record's key: one of the four roots the setup writes below, and a subkey path.
+bool ParseKeyPath(const std::string& path, HKEY& root, std::string& subKey, std::string& why)
+{
+    static const struct {
+        const char* name;
+        HKEY key;
+    } roots[] = {{"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+                 {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+                 {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+                 {"HKEY_USERS", HKEY_USERS}};
+    static const char* const otherRoots[] = {"HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
+    const size_t cut = path.find('\\');
+    const std::string rootName = path.substr(0, cut);
+    std::string rest = cut == std::string::npos ? std::string() : path.substr(cut + 1);
+    while (!rest.empty() && rest.back() == '\\')
+        rest.pop_back();
+    root = nullptr;
+    for (const auto& r : roots) {
+        if (EqualNoCase(rootName, r.name))
+            root = r.key;
+    }
+    bool predefined = root != nullptr;
+    for (const char* other : otherRoots)
+        predefined = predefined || EqualNoCase(rootName, other);
+    if (root == nullptr) {
+        why = predefined ? "the key \"" + path + "\" lies below a root the setup never writes"
+                         : "the key \"" + path + "\" does not parse (no registry root)";
+        return false;
+    }
+    if (rest.empty()) {
+        why = "the key \"" + path + "\" names a predefined registry root";
+        return false;
+    }
+    for (const std::string& part : Components(rest)) {
+        if (part.empty() || part.size() > REG_MAX_KEY_NAME) {
+            why = "the key \"" + path + "\" does not parse (an empty or too long key name)";
+            return false;
+        }
+    }
+    subKey = rest;
+    return true;
+}
+
+// A use count as the setup reads it: the stored bytes as a little-endian number when at most four, else 0.
+bool ReadCount(HKEY key, const std::string& name, DWORD& count, LONG& status)
+{
+    BYTE data[4] = {};
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    status = RegQueryValueEx(key, name.c_str(), nullptr, &type, data, &size);
+    if (status == ERROR_MORE_DATA) {
+        count = 0;
+        status = 0;
+        return true;
+    }
+    if (status != 0)
+        return false;
+    count = 0;
+    for (DWORD i = size; i > 0; --i)
+        count = (count << 8) | data[i - 1];
+    return true;
+}
+
+bool IsMissing(LONG status)
+{
+    return status == static_cast<LONG>(ERROR_FILE_NOT_FOUND) || status == static_cast<LONG>(ERROR_PATH_NOT_FOUND);
+}
+
+// The prefixes of the module key (code 5) and of its shared twin (code 8), without their common tail.
+bool SharedPrefixes(const UninstallScript& script, std::string& own, std::string& shared)
+{
+    std::vector<std::string> a = Components(script.moduleRegPath);
+    std::vector<std::string> b = Components(script.moduleSharedRegPath);
+    size_t na = a.size();
+    size_t nb = b.size();
+    while (na > 0 && nb > 0 && EqualNoCase(a[na - 1], b[nb - 1])) {
+        --na;
+        --nb;
+    }
+    own = Joined(a, na);
+    shared = Joined(b, nb);
+    return !own.empty() && !shared.empty() && !EqualNoCase(own, shared);
+}
+
+bool IsAtOrBelow(const std::string& path, const std::string& prefix)
+{
+    return path.size() >= prefix.size() && EqualNoCase(path.substr(0, prefix.size()), prefix) &&
+           (path.size() == prefix.size() || path[prefix.size()] == '\\');
+}
+
+int Depth(const UninstallRecord& record)
+{
+    return static_cast<int>(std::count(record.path.begin(), record.path.end(), '\\') +
+                            std::count(record.path.begin(), record.path.end(), '/'));
+}
+
+}  // namespace
+
+void Uninstaller::Progress(const std::string& text)
+{
+    if (m_progress != nullptr)
+        std::fprintf(m_progress, "%s\n", win::Utf8FromAnsi(text).c_str());
+}
+
+void Uninstaller::Failure(const UninstallRecord* record, const std::string& text)
+{
+    m_ok = false;
+    const std::string where = record != nullptr ? m_scriptName + " line " + std::to_string(record->line) : m_scriptName;
+    std::fprintf(m_errors, "veluninstall: %s: %s\n", win::Utf8FromAnsi(where).c_str(), win::Utf8FromAnsi(text).c_str());
+}
+
+void Uninstaller::Skip(const UninstallRecord& record, const std::string& why)
+{
+    if (record.unterminated)
+        Progress("left out: the incomplete last record (" + why + ")");
+    else
+        Failure(&record, "skipped: " + why);
+}
+
+bool Uninstaller::Remove(const UninstallScript& script)
+{
+    m_ok = true;
+    std::vector<const UninstallRecord*> leaves;
+    std::vector<const UninstallRecord*> containers;
+    for (auto it = script.records.rbegin(); it != script.records.rend(); ++it) {
+        if (it->code == UninstallRecord::File || it->code == UninstallRecord::RegValue)
+            leaves.push_back(&*it);
+        else
+            containers.push_back(&*it);
+    }
+    std::stable_sort(containers.begin(), containers.end(),
+                     [](const UninstallRecord* a, const UninstallRecord* b) { return Depth(*a) > Depth(*b); });
+
+    const LONG begun = RegBeginTransaction();
+    if (begun != 0)
+        Failure(nullptr, "the registry cannot be opened: " + SystemReason(static_cast<DWORD>(begun)));
+    for (const UninstallRecord* record : leaves) {
+        if (record->code == UninstallRecord::File)
+            RemoveFile(*record);
+        else
+            RemoveValue(*record, script);
+    }
+    for (const UninstallRecord* record : containers) {
+        if (record->code == UninstallRecord::Directory)
+            RemoveDirectoryRecord(*record);
+        else
+            RemoveKey(*record);
+    }
+    if (begun == 0) {
+        const LONG ended = RegEndTransaction(TRUE);
+        if (ended != 0)
+            Failure(nullptr, "the registry changes could not be saved: " + SystemReason(static_cast<DWORD>(ended)));
+    }
+    return m_ok;
+}
+
+void Uninstaller::RemoveFile(const UninstallRecord& record)
+{
+    std::string full;
+    std::string why;
+    if (!CheckFilePath(record.path, full, why)) {
+        Skip(record, why);
+        return;
+    }
+    if (record.flag & 1) {
+        HKEY key = nullptr;
+        LONG status = RegOpenKeyEx(HKEY_LOCAL_MACHINE, SharedDllsKey, 0, KEY_READ | KEY_SET_VALUE, &key);
+        DWORD count = 1;  // no count: this installation alone
+        bool counted = false;
+        if (status == 0) {
+            counted = ReadCount(key, record.path, count, status);
+            if (!counted && !IsMissing(status)) {
+                RegCloseKey(key);
+                Failure(&record, "cannot read the use count of the shared file " + record.path + ": " +
+                                     SystemReason(static_cast<DWORD>(status)));
+                return;
+            }
+            if (!counted)
+                count = 1;
+        } else if (!IsMissing(status)) {
+            Failure(&record, "cannot open the shared file counts for " + record.path + ": " +
+                                 SystemReason(static_cast<DWORD>(status)));
+            return;
+        }
+        if (count > 1) {
+            const DWORD lowered = count - 1;
+            status = RegSetValueEx(key, record.path.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&lowered),
+                                   sizeof lowered);
+            RegCloseKey(key);
+            if (status != 0)
+                Failure(&record, "cannot lower the use count of the shared file " + record.path + ": " +
+                                     SystemReason(static_cast<DWORD>(status)));
+            else
+                Progress("kept shared file " + record.path + " (still used by " + std::to_string(lowered) + ")");
+            return;
+        }
+        if (counted) {
+            status = RegDeleteValue(key, record.path.c_str());
+            if (status != 0 && !IsMissing(status)) {
+                RegCloseKey(key);
+                Failure(&record, "cannot remove the use count of the shared file " + record.path + ": " +
+                                     SystemReason(static_cast<DWORD>(status)));
+                return;
+            }
+        }
+        if (key != nullptr)
+            RegCloseKey(key);
+    }
+    if (DeleteFile(full.c_str())) {
+        Progress("removed file " + full);
+        return;
+    }
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributes(full.c_str());
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        Progress("already gone: file " + full);
+    else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        Skip(record, "the file record names the directory " + full);
+    else
+        Failure(&record, "cannot remove the file " + full + ": " + SystemReason(error));
+}
+
+void Uninstaller::RemoveValue(const UninstallRecord& record, const UninstallScript& script)
+{
+    HKEY root = nullptr;
+    std::string subKey;
+    std::string why;
+    if (!ParseKeyPath(record.path, root, subKey, why)) {
+        Skip(record, why);
+        return;
+    }
+    const std::string valueText = record.path + "\\" + record.valueName;
+    if (record.flag != 0) {
+        std::string own;
+        std::string shared;
+        std::string countPath = record.path;
+        const bool mapped = SharedPrefixes(script, own, shared) && IsAtOrBelow(record.path, own);
+        if (mapped)
+            countPath = shared + record.path.substr(own.size());
+        HKEY countRoot = nullptr;
+        std::string countSub;
+        if (!ParseKeyPath(countPath, countRoot, countSub, why)) {
+            Skip(record, "the use count of " + valueText + ": " + why);
+            return;
+        }
+        const bool sameValue = countRoot == root && EqualNoCase(countSub, subKey);
+        HKEY key = nullptr;
+        LONG status = RegOpenKeyEx(countRoot, countSub.c_str(), 0, KEY_READ | KEY_SET_VALUE, &key);
+        DWORD count = 1;
+        bool counted = false;
+        if (status == 0) {
+            counted = ReadCount(key, record.valueName, count, status);
+            if (!counted && !IsMissing(status)) {
+                RegCloseKey(key);
+                Failure(&record, "cannot read the use count of " + valueText + ": " +
+                                     SystemReason(static_cast<DWORD>(status)));
+                return;
+            }
+            if (!counted)
+                count = 1;
+        } else if (!IsMissing(status)) {
+            Failure(&record, "cannot open the use count of " + valueText + ": " +
+                                 SystemReason(static_cast<DWORD>(status)));
+            return;
+        }
+        if (count > 1) {
+            const DWORD lowered = count - 1;
+            status = RegSetValueEx(key, record.valueName.c_str(), 0, REG_DWORD,
+                                   reinterpret_cast<const BYTE*>(&lowered), sizeof lowered);
+            RegCloseKey(key);
+            if (status != 0)
+                Failure(&record, "cannot lower the use count of " + valueText + ": " +
+                                     SystemReason(static_cast<DWORD>(status)));
+            else
+                Progress("kept shared value " + valueText + " (still used by " + std::to_string(lowered) + ")");
+            return;
+        }
+        if (key != nullptr)
+            RegCloseKey(key);
+        if (counted && !sameValue) {
+            status = RegOpenKeyEx(countRoot, countSub.c_str(), 0, KEY_SET_VALUE, &key);
+            if (status == 0) {
+                status = RegDeleteValue(key, record.valueName.c_str());
+                RegCloseKey(key);
+            }
+            if (status != 0 && !IsMissing(status)) {
+                Failure(&record, "cannot remove the use count of " + valueText + ": " +
+                                     SystemReason(static_cast<DWORD>(status)));
+                return;
+            }
+            // Count keys the setup made on the way stay only while they hold something.
+            // They go up to the last key the count shares with the module's own shared key
+            // (line 8), which belongs to the core's shared tree: ...\SharedReg\R\I stays.
+            std::vector<std::string> parts = Components(countSub);
+            const std::vector<std::string> countParts = Components(countPath);
+            const std::vector<std::string> moduleParts = Components(script.moduleSharedRegPath);
+            size_t common = 0;
+            while (common < countParts.size() && common < moduleParts.size() &&
+                   EqualNoCase(countParts[common], moduleParts[common]))
+                ++common;
+            const size_t keep = mapped ? std::max(common, Components(shared).size()) - 1 : parts.size();
+            for (size_t n = parts.size(); n > keep; --n) {
+                const std::string path = Joined(parts, n);
+                HKEY probe = nullptr;
+                if (RegOpenKeyEx(countRoot, path.c_str(), 0, KEY_READ, &probe) != 0)
+                    break;
+                DWORD subKeys = 0;
+                DWORD values = 0;
+                const LONG info = RegQueryInfoKey(probe, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+                                                  nullptr, nullptr, nullptr, nullptr);
+                RegCloseKey(probe);
+                if (info != 0 || subKeys != 0 || values != 0 || RegDeleteKey(countRoot, path.c_str()) != 0)
+                    break;
+            }
+        }
+    }
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyEx(root, subKey.c_str(), 0, KEY_SET_VALUE, &key);
+    if (status == 0) {
+        status = RegDeleteValue(key, record.valueName.c_str());
+        RegCloseKey(key);
+    }
+    if (status == 0)
+        Progress("removed value " + valueText);
+    else if (IsMissing(status))
+        Progress("already gone: value " + valueText);
+    else
+        Failure(&record, "cannot remove the value " + valueText + ": " + SystemReason(static_cast<DWORD>(status)));
+}
+
+void Uninstaller::RemoveDirectoryRecord(const UninstallRecord& record)
+{
+    std::string full;
+    std::string why;
+    if (!CheckFilePath(record.path, full, why)) {
+        Skip(record, why);
+        return;
+    }
+    if (RemoveDirectory(full.c_str())) {
+        Progress("removed directory " + full);
+        return;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_DIR_NOT_EMPTY)
+        Progress("kept directory " + full + " (not empty)");
+    else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        Progress("already gone: directory " + full);
+    else
+        Failure(&record, "cannot remove the directory " + full + ": " + SystemReason(error));
+}
+
+void Uninstaller::RemoveKey(const UninstallRecord& record)
+{
+    HKEY root = nullptr;
+    std::string subKey;
+    std::string why;
+    if (!ParseKeyPath(record.path, root, subKey, why)) {
+        Skip(record, why);
+        return;
+    }
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyEx(root, subKey.c_str(), 0, KEY_READ, &key);
+    if (IsMissing(status)) {
+        Progress("already gone: key " + record.path);
+        return;
+    }
+    DWORD subKeys = 0;
+    DWORD values = 0;
+    if (status == 0) {
+        status = RegQueryInfoKey(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
+                                 nullptr, nullptr);
+        RegCloseKey(key);
+    }
+    if (status == 0 && (subKeys != 0 || values != 0)) {
+        Progress("kept key " + record.path + " (not empty)");
+        return;
+    }
+    if (status == 0)
+        status = RegDeleteKey(root, subKey.c_str());
+    if (status == 0)
+        Progress("removed key " + record.path);
+    else if (IsMissing(status))
+        Progress("already gone: key " + record.path);
+    else
+        Failure(&record, "cannot remove the key " + record.path + ": " + SystemReason(static_cast<DWORD>(status)));
+}
+
+bool Uninstaller::RemoveScriptAndEmptyParents(const std::string& scriptPath)
+{
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetFullPathName(scriptPath.c_str(), sizeof buffer, buffer, nullptr);
+    if (length == 0 || length >= sizeof buffer)
+        return false;
+    const std::string full(buffer, length);
+    if (!DeleteFile(full.c_str())) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            Failure(nullptr, "cannot remove the uninstall script itself: " + SystemReason(error));
+            return false;
+        }
+    }
+    // "C:\a\b\c.uns": "C:\a\b" may go, "C:\a" (directly below the root) stays.
+    std::vector<std::string> parts = Components(full);
+    for (size_t n = parts.size() - 1; n > 2; --n) {
+        if (!RemoveDirectory(Joined(parts, n).c_str()))
+            break;
+    }
+    return true;
+}

@@ -1,0 +1,25 @@
+// Entry of veluninstall: reads the exact command line and removes the items of one uninstall script.
+#include <cstdio>
+
+#include "CUninstallApp.h"
+#include "platform/win/Machine.h"
+
+CUninstallApp theApp;
+
+int main(int argc, char** argv)
+{
+    win::SetCommandLineFromArgs(argc, argv);
+    UninstallCommandLine request;
+    std::string error;
+    if (!ParseUninstallCommandLine(GetCommandLine(), request, error)) {
+        std::fprintf(stderr, "veluninstall: %s\n", win::Utf8FromAnsi(error).c_str());
+        return UninstallRefused;
+    }
+    if (request.mode != UninstallMode::User)
+        return RunSilentRemoval(request);
+    theApp.SetRequest(request);
+    const int code = AfxRunApplication(argc, argv);
+    // A user interface that cannot start removes nothing: that is no removal.
+    return code == UninstallDone || code == UninstallIncomplete || code == UninstallDeclined ? code
+                                                                                             : (code | 1);
+}
