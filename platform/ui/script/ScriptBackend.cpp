@@ -540,13 +540,18 @@ void ScriptBackend::Apply(const UiWindow& dialog, const Answer& answer)
     case Answer::Action::Escape:
         Check(host.Key(dialog.handle, UiKey::Escape), answer, "Escape");
         return;
-    case Answer::Action::Key:
-        Check(host.Key(dialog.handle, static_cast<UiKey>(answer.key), answer.shift ? UiShift::Yes : UiShift::No),
-              answer, "the key");
+    case Answer::Action::Key: {
+        // A key that does nothing here (an arrow in a group of one) is no fault of the answer file.
+        const UiInput r =
+            host.Key(dialog.handle, static_cast<UiKey>(answer.key), answer.shift ? UiShift::Yes : UiShift::No);
+        Check(r == UiInput::Ignored ? UiInput::Done : r, answer, "the key");
         return;
-    case Answer::Action::Mnemonic:
-        Check(host.Mnemonic(dialog.handle, answer.letter), answer, std::string("Alt+") + answer.letter);
+    }
+    case Answer::Action::Mnemonic: {
+        const UiInput r = host.Mnemonic(dialog.handle, answer.letter);
+        Check(r == UiInput::Ignored ? UiInput::Done : r, answer, std::string("Alt+") + answer.letter);
         return;
+    }
     case Answer::Action::Close:
         Check(host.Close(dialog.handle), answer, "closing " + Name(dialog));
         return;
