@@ -283,7 +283,7 @@ bool FindEntryNoCase(const std::string& directory, const std::string& name, std:
 
 }  // namespace
 
-const std::string& MachineRoot()
+std::string MachineRoot()
 {
     std::lock_guard<std::mutex> lock(Mutex());
     MachineData& data = Data();

@@ -9,7 +9,8 @@
 namespace win {
 
 // The machine root: VELMORIX_MACHINE, else ~/.local/share/velmorix/machine.
-const std::string& MachineRoot();
+// A copy: another thread may replace the root at any time.
+std::string MachineRoot();
 // Replaces the machine root for this process (tests and tools with --machine).
 // Drive mappings are dropped and the current directories start afresh from
 // the host's current directory.
