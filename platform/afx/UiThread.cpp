@@ -31,12 +31,22 @@ bool UiThread::IsUiThread() const
     return m_hasUi.load() && std::this_thread::get_id() == m_uiThread;
 }
 
-void UiThread::WakeLocked()
+void UiThread::Notify(std::unique_lock<std::mutex>& lock)
 {
     ++m_epoch;
     m_changed.notify_all();
-    if (m_wake)
-        m_wake->Wake();
+    UiBackend* backend = m_wake;
+    if (!backend)
+        return;
+    // The backend is woken outside the lock, so that its Wake may take locks
+    // of its own that it also holds while it asks the host; Reset waits for
+    // wakes under way before the backend goes.
+    ++m_waking;
+    lock.unlock();
+    backend->Wake();
+    lock.lock();
+    if (--m_waking == 0)
+        m_changed.notify_all();
 }
 
 bool UiThread::Invoke(const std::function<void()>& call)
@@ -58,7 +68,7 @@ bool UiThread::Invoke(const std::function<void()>& call)
     std::unique_lock<std::mutex> lock(m_mutex);
     m_calls.push_back(&item);
     m_waiters.push_back(&done);
-    WakeLocked();
+    Notify(lock);
     m_changed.wait(lock, done);
     m_waiters.erase(std::find(m_waiters.begin(), m_waiters.end(), &done));
     return true;
@@ -66,16 +76,16 @@ bool UiThread::Invoke(const std::function<void()>& call)
 
 void UiThread::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_posted.push_back(Posted{window, message, wParam, lParam, {}});
-    WakeLocked();
+    Notify(lock);
 }
 
 void UiThread::PostTask(std::function<void()> task)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_posted.push_back(Posted{nullptr, 0, 0, 0, std::move(task)});
-    WakeLocked();
+    Notify(lock);
 }
 
 bool UiThread::ServeCalls()
@@ -147,17 +157,17 @@ UiActivity UiThread::Activity()
 
 void UiThread::WorkerStarted()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     ++m_workers;
-    WakeLocked();
+    Notify(lock);
 }
 
 void UiThread::WorkerEnded(const std::function<void()>& markFinished)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     markFinished();
     --m_workers;
-    WakeLocked();
+    Notify(lock);
 }
 
 void UiThread::WaitBlocked(const std::function<bool()>& done)
@@ -167,7 +177,7 @@ void UiThread::WaitBlocked(const std::function<bool()>& done)
     if (done())
         return;
     m_waiters.push_back(&done);
-    WakeLocked();
+    Notify(lock);
     m_changed.wait(lock, done);
     m_waiters.erase(std::find(m_waiters.begin(), m_waiters.end(), &done));
 }
@@ -205,9 +215,9 @@ bool UiThread::WaitServing(const std::function<bool()>& done, DWORD ms)
 
 void UiThread::Signal(const std::function<void()>& change)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     change();
-    WakeLocked();
+    Notify(lock);
 }
 
 void UiThread::Read(const std::function<void()>& read)
@@ -436,8 +446,9 @@ void UiThread::Reset()
     m_windows.clear();
     m_timers.clear();
     m_focus = nullptr;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_wake = nullptr;
+    m_changed.wait(lock, [&] { return m_waking == 0; });
 }
 
 WindowRecord* LookupWindow(HWND window)

@@ -127,8 +127,8 @@ public:
 private:
     UiThread() = default;
     bool DispatchPosted();
-    // Tells the backend that something was queued; under m_mutex.
-    void WakeLocked();
+    // Wakes the waiters and the backend: something was queued or changed. `lock` holds m_mutex.
+    void Notify(std::unique_lock<std::mutex>& lock);
 
     struct Call {
         const std::function<void()>* fn;
@@ -162,6 +162,7 @@ private:
     std::atomic<bool> m_hasUi{false};
     std::thread::id m_uiThread;
     UiBackend* m_wake = nullptr;          // guarded by m_mutex
+    int m_waking = 0;                     // Wake calls under way (guarded by m_mutex)
 
     std::vector<Modal> m_modal;
     std::unordered_map<HWND, std::unique_ptr<WindowRecord>> m_windows;

@@ -1,6 +1,8 @@
 // AfxRunApplication: command line, backend choice, the answer file checked before anything is shown, exit codes.
 #include "ScriptUi.h"
 
+#include "platform/ui/UiChooser.h"
+
 #include <cstdlib>
 #include <fstream>
 
@@ -69,6 +71,25 @@ TEST_F(RunApplicationDeathTest, UnavailableBackendIsReported)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto run = [] {
         setenv("VELMORIX_UI", "console", 1);
+        BoxApp app;
+        char name[] = "setup";
+        char* argv[] = {name, nullptr};
+        std::exit(AfxRunApplication(1, argv));
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(2), "'console' user interface is not available");
+}
+
+// Guards the default choice: the GUI only when DISPLAY names an X server that
+// answers; a display nobody serves (or a malformed one) means the console.
+TEST_F(RunApplicationDeathTest, DefaultIsTheConsoleWithoutAnAnsweringDisplay)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_FALSE(DisplayAnswers(":64999"));
+    EXPECT_FALSE(DisplayAnswers("nonsense"));
+    EXPECT_FALSE(DisplayAnswers(""));
+    auto run = [] {
+        unsetenv("VELMORIX_UI");
+        setenv("DISPLAY", ":64999", 1);
         BoxApp app;
         char name[] = "setup";
         char* argv[] = {name, nullptr};
