@@ -202,39 +202,141 @@ std::string LineError(int line, const std::string& reason)
     return "line " + std::to_string(line) + ": " + reason;
 }
 
-// Parses the lines of one file (already decoded to code points).
+// The lines of a file, decoded one at a time, so that a large file is never held whole as code
+// points. Empty lines at the end of the file are not lines of it.
+class RegLineSource {
+public:
+    enum class Encoding { Utf16, Utf8, Ansi };
+
+    RegLineSource(std::string_view body, Encoding encoding) : m_body(body), m_encoding(encoding)
+    {
+        const size_t unit = encoding == Encoding::Utf16 ? 2 : 1;
+        m_end = body.size() - body.size() % unit;
+        while (m_end >= unit && IsLineEnd(m_end - unit))
+            m_end -= unit;
+        m_more = m_end > 0;
+    }
+
+    // The next line without its line end (and one CR before it); false at the end of the file
+    // or when a line's bytes are not of the file's encoding (Failed() is then true).
+    bool Next(std::u32string& line)
+    {
+        line.clear();
+        if (!m_more)
+            return false;
+        const size_t unit = m_encoding == Encoding::Utf16 ? 2 : 1;
+        size_t stop = m_pos;
+        while (stop < m_end && !IsNewline(stop))
+            stop += unit;
+        const std::string_view bytes = m_body.substr(m_pos, stop - m_pos);
+        m_more = stop < m_end;
+        m_pos = stop + unit;
+        ++m_line;
+        size_t failed = 0;
+        switch (m_encoding) {
+        case Encoding::Utf16:
+            if (!DecodeUtf16(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), line, failed))
+                return Failure("not valid UTF-16");
+            break;
+        case Encoding::Utf8:
+            if (!DecodeUtf8(bytes, line, failed))
+                return Failure("not valid UTF-8");
+            break;
+        case Encoding::Ansi:
+            line.reserve(bytes.size());
+            for (char c : bytes)
+                line += FromCp1252(static_cast<unsigned char>(c));
+            break;
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return true;
+    }
+
+    // Number of the line Next gave last (1 for the first).
+    int Line() const { return m_line; }
+    bool Failed() const { return !m_failure.empty(); }
+    const std::string& Failure() const { return m_failure; }
+
+private:
+    char32_t UnitAt(size_t at) const
+    {
+        const unsigned char low = static_cast<unsigned char>(m_body[at]);
+        return m_encoding == Encoding::Utf16 ? low | static_cast<char32_t>(static_cast<unsigned char>(m_body[at + 1])) << 8
+                                             : low;
+    }
+    bool IsNewline(size_t at) const { return UnitAt(at) == '\n'; }
+    bool IsLineEnd(size_t at) const { return UnitAt(at) == '\n' || UnitAt(at) == '\r'; }
+    bool Failure(const std::string& reason)
+    {
+        m_failure = LineError(m_line, reason);
+        m_more = false;
+        return false;
+    }
+
+    std::string_view m_body;
+    Encoding m_encoding;
+    size_t m_end = 0;
+    size_t m_pos = 0;
+    bool m_more = false;
+    int m_line = 0;
+    std::string m_failure;
+};
+
+// What the parser gives for each key line and each value line, in file order; false (with the
+// error set) stops the parse.
+class RegFileSink {
+public:
+    virtual ~RegFileSink() = default;
+    virtual bool Key(const RegFileKey& key, std::string& error) = 0;
+    virtual bool Value(const RegFileKey& key, const RegFileValue& value, std::string& error) = 0;
+};
+
+// Parses the lines of one file, handing each key and value to a sink as soon as it is read.
 class RegFileParser {
 public:
-    RegFileParser(std::vector<std::u32string>& lines, RegFileDocument& document, std::string& error)
-        : m_lines(lines), m_document(document), m_error(error)
+    RegFileParser(RegLineSource& source, RegFileSink& sink, std::string& error)
+        : m_source(source), m_sink(sink), m_error(error)
     {
     }
 
     bool Parse()
     {
-        if (m_lines.empty())
+        std::u32string text;
+        if (!m_source.Next(text)) {
+            if (m_source.Failed())
+                return SourceFailure();
             return Fail(1, "empty file (expected \"REGEDIT4\" or \"" + std::string(Header5) + "\")");
-        const std::u32string_view header = TrimBlanks(m_lines[0]);
+        }
+        const std::u32string_view header = TrimBlanks(text);
         if (header == U"REGEDIT4") {
-            m_document.format = RegFileFormat::Regedit4;
+            m_format = RegFileFormat::Regedit4;
         } else if (header == U"Windows Registry Editor Version 5.00") {
-            m_document.format = RegFileFormat::Version5;
+            m_format = RegFileFormat::Version5;
         } else {
             return Fail(1, "not a registry file (expected \"REGEDIT4\" or \"" + std::string(Header5) + "\")");
         }
-        for (m_index = 1; m_index < m_lines.size(); ++m_index) {
-            const std::u32string_view line = TrimBlanks(m_lines[m_index]);
+        while (m_source.Next(text)) {
+            const std::u32string_view line = TrimBlanks(text);
             if (line.empty() || line.front() == ';')
                 continue;
             const bool ok = line.front() == '[' ? ParseKey(line) : ParseValue(line);
             if (!ok)
                 return false;
         }
-        return true;
+        return m_source.Failed() ? SourceFailure() : true;
     }
 
+    RegFileFormat Format() const { return m_format; }
+
 private:
-    int LineNumber() const { return static_cast<int>(m_index) + 1; }
+    int LineNumber() const { return m_source.Line(); }
+
+    bool SourceFailure()
+    {
+        m_error = m_source.Failure();
+        return false;
+    }
 
     bool Fail(int line, const std::string& reason)
     {
@@ -242,7 +344,7 @@ private:
         return false;
     }
 
-    bool ToAnsi(std::u32string_view text, std::string& out)
+    bool ToAnsi(std::u32string_view text, std::string& out, int line)
     {
         out.clear();
         for (char32_t u : text) {
@@ -250,8 +352,8 @@ private:
             if (!ToCp1252(u, c)) {
                 char code[16];
                 std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
-                return Fail(LineNumber(), std::string("character ") + code +
-                                              " cannot be kept in the registry's code page (Windows-1252)");
+                return Fail(line, std::string("character ") + code +
+                                      " cannot be kept in the registry's code page (Windows-1252)");
             }
             out += c;
         }
@@ -272,8 +374,11 @@ private:
             key.remove = true;
             path.remove_prefix(1);
         }
-        if (!ToAnsi(path, key.path))
+        if (!ToAnsi(path, key.path, key.line))
             return false;
+        // The registry's functions take names as C strings: a NUL would cut the name silently.
+        if (key.path.find('\0') != std::string::npos)
+            return Fail(LineNumber(), "key name with a NUL character");
         HKEY root = nullptr;
         std::string subkey;
         if (!SplitRegistryKeyPath(key.path, root, subkey))
@@ -287,8 +392,9 @@ private:
                 return Fail(LineNumber(), "key name longer than 255 characters");
             start = end + 1;
         }
-        m_document.keys.push_back(std::move(key));
-        return true;
+        m_haveKey = true;
+        m_key = std::move(key);
+        return m_sink.Key(m_key, m_error);
     }
 
     // A quoted text with the escapes \\ and \"; `at` moves behind the closing quote.
@@ -349,19 +455,19 @@ private:
                 return true;
             trimmed.remove_suffix(1);
             std::u32string joined(trimmed);
-            if (m_index + 1 >= m_lines.size())
-                return Fail(LineNumber(), "continuation backslash on the last line");
-            ++m_index;
-            joined += TrimBlanks(m_lines[m_index]);
+            std::u32string next;
+            if (!m_source.Next(next))
+                return m_source.Failed() ? SourceFailure() : Fail(LineNumber(), "continuation backslash on the last line");
+            joined += TrimBlanks(next);
             data = std::move(joined);
         }
     }
 
     bool ParseValue(std::u32string_view line)
     {
-        if (m_document.keys.empty())
+        if (!m_haveKey)
             return Fail(LineNumber(), "value line before the first key");
-        if (m_document.keys.back().remove)
+        if (m_key.remove)
             return Fail(LineNumber(), "value line below a key that is deleted");
         RegFileValue value;
         value.line = LineNumber();
@@ -370,8 +476,10 @@ private:
             at = 1;
         } else if (line.front() == '"') {
             std::u32string name;
-            if (!ParseQuoted(line, at, name) || !ToAnsi(name, value.name))
+            if (!ParseQuoted(line, at, name) || !ToAnsi(name, value.name, value.line))
                 return false;
+            if (value.name.find('\0') != std::string::npos)
+                return Fail(LineNumber(), "value name with a NUL character");
             if (value.name.empty())
                 return Fail(LineNumber(), "empty value name (the default value is written @)");
             if (value.name.size() > REG_MAX_VALUE_NAME)
@@ -394,7 +502,7 @@ private:
             if (!TrimBlanks(std::u32string_view(data).substr(end)).empty())
                 return Fail(LineNumber(), "text after the closing quote");
             std::string ansi;
-            if (!ToAnsi(text, ansi))
+            if (!ToAnsi(text, ansi, value.line))
                 return false;
             value.type = REG_SZ;
             value.data.assign(ansi.begin(), ansi.end());
@@ -434,14 +542,13 @@ private:
                 return Fail(value.line, "\":\" expected after hex");
             if (!ParseHexBytes(std::u32string_view(data).substr(pos + 1), value.data, value.line))
                 return false;
-            if (m_document.format == RegFileFormat::Version5 && IsStringType(value.type) &&
+            if (m_format == RegFileFormat::Version5 && IsStringType(value.type) &&
                 !StringFromUtf16(value, value.line))
                 return false;
         } else {
             return Fail(LineNumber(), "unknown value data (expected \"text\", dword:, hex: or hex(N):)");
         }
-        m_document.keys.back().values.push_back(std::move(value));
-        return true;
+        return m_sink.Value(m_key, value, m_error);
     }
 
     // Version 5 files give the string types as UTF-16LE; the registry keeps them in its code page.
@@ -454,20 +561,54 @@ private:
         if (!DecodeUtf16(value.data.data(), value.data.size(), text, failed))
             return Fail(line, "string data in hex are not valid UTF-16");
         std::string ansi;
-        const size_t saved = m_index;
-        m_index = static_cast<size_t>(line - 1);
-        const bool ok = ToAnsi(text, ansi);
-        m_index = saved;
-        if (!ok)
+        if (!ToAnsi(text, ansi, line))
             return false;
         value.data.assign(ansi.begin(), ansi.end());
         return true;
     }
 
-    std::vector<std::u32string>& m_lines;
-    RegFileDocument& m_document;
+    RegLineSource& m_source;
+    RegFileSink& m_sink;
     std::string& m_error;
-    size_t m_index = 0;
+    RegFileFormat m_format = RegFileFormat::Version5;
+    bool m_haveKey = false;
+    RegFileKey m_key;  // the key of the section being read, without its values
+};
+
+// Collects the file into a document.
+class DocumentSink : public RegFileSink {
+public:
+    explicit DocumentSink(RegFileDocument& document) : m_document(document) {}
+    bool Key(const RegFileKey& key, std::string&) override
+    {
+        m_document.keys.push_back(key);
+        return true;
+    }
+    bool Value(const RegFileKey&, const RegFileValue& value, std::string&) override
+    {
+        m_document.keys.back().values.push_back(value);
+        return true;
+    }
+
+private:
+    RegFileDocument& m_document;
+};
+
+// Writes keys and values into the registry as they come, within the caller's transaction.
+class RegistrySink : public RegFileSink {
+public:
+    ~RegistrySink() override { CloseKey(); }
+    bool Key(const RegFileKey& key, std::string& error) override;
+    bool Value(const RegFileKey& key, const RegFileValue& value, std::string& error) override;
+
+private:
+    void CloseKey()
+    {
+        if (m_handle != nullptr)
+            RegCloseKey(m_handle);
+        m_handle = nullptr;
+    }
+    HKEY m_handle = nullptr;
 };
 
 std::string EscapeQuoted(const std::string& ansi)
@@ -749,122 +890,149 @@ const char* RegistryRootName(HKEY root)
     return "Unknown";
 }
 
-bool ParseRegFile(std::string_view bytes, RegFileDocument& document, std::string& error)
+namespace {
+
+// The file's encoding by its byte-order mark; false with `error` for one that is not read.
+bool OpenLines(std::string_view bytes, std::string_view& body, RegLineSource::Encoding& encoding, std::string& error)
 {
-    document = RegFileDocument();
-    std::u32string text;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        const std::string_view body = bytes.substr(2);
-        size_t failed = 0;
-        const bool ok = DecodeUtf16(reinterpret_cast<const BYTE*>(body.data()), body.size(), text, failed);
-        if (!ok || body.size() % 2 != 0) {
+    const auto byte = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
+        body = bytes.substr(2);
+        encoding = RegLineSource::Encoding::Utf16;
+        if (body.size() % 2 != 0) {
             int line = 1;
-            for (char32_t c : text)
-                line += c == '\n';
-            error = LineError(line, ok ? "odd number of bytes in a UTF-16 file" : "not valid UTF-16");
+            for (size_t i = 0; i + 1 < body.size(); i += 2)
+                line += body[i] == '\n' && body[i + 1] == '\0';
+            error = LineError(line, "odd number of bytes in a UTF-16 file");
             return false;
         }
-    } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
-               static_cast<unsigned char>(bytes[1]) == 0xFF) {
+        return true;
+    }
+    if (bytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
         error = LineError(1, "UTF-16 big-endian files are not read (save it as UTF-16LE)");
         return false;
-    } else if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
-               static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF) {
-        size_t failed = 0;
-        const std::string_view body = bytes.substr(3);
-        if (!DecodeUtf8(body, text, failed)) {
-            int line = 1;
-            for (size_t i = 0; i < failed; ++i)
-                line += body[i] == '\n';
-            error = LineError(line, "not valid UTF-8");
-            return false;
-        }
-    } else {
-        text.reserve(bytes.size());
-        for (char c : bytes)
-            text += FromCp1252(static_cast<unsigned char>(c));
     }
-    std::vector<std::u32string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::u32string::npos)
-            end = text.size();
-        std::u32string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
+    if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
+        body = bytes.substr(3);
+        encoding = RegLineSource::Encoding::Utf8;
+        return true;
     }
-    while (!lines.empty() && lines.back().empty())
-        lines.pop_back();
-    RegFileParser parser(lines, document, error);
-    return parser.Parse();
+    body = bytes;
+    encoding = RegLineSource::Encoding::Ansi;
+    return true;
 }
 
-bool ApplyRegFile(const RegFileDocument& document, std::string& error)
+bool ParseInto(std::string_view bytes, RegFileSink& sink, RegFileFormat* format, std::string& error)
+{
+    std::string_view body;
+    RegLineSource::Encoding encoding = RegLineSource::Encoding::Ansi;
+    if (!OpenLines(bytes, body, encoding, error))
+        return false;
+    RegLineSource source(body, encoding);
+    RegFileParser parser(source, sink, error);
+    const bool ok = parser.Parse();
+    if (format != nullptr)
+        *format = parser.Format();
+    return ok;
+}
+
+bool RegistrySink::Key(const RegFileKey& key, std::string& error)
+{
+    CloseKey();
+    HKEY root = nullptr;
+    std::string subkey;
+    if (!SplitRegistryKeyPath(key.path, root, subkey)) {
+        error = LineError(key.line, "unknown root key");
+        return false;
+    }
+    if (key.remove) {
+        if (subkey.find_first_not_of('\\') == std::string::npos) {
+            error = LineError(key.line, "a root key cannot be deleted");
+            return false;
+        }
+        const LONG status = RegDeleteTree(root, subkey.c_str());
+        if (status != 0 && status != static_cast<LONG>(ERROR_FILE_NOT_FOUND)) {
+            error = LineError(key.line, "cannot delete " + Utf8FromCp1252(key.path) + ": " + FailureText(status));
+            return false;
+        }
+        return true;
+    }
+    const LONG status = RegCreateKeyEx(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_handle, nullptr);
+    if (status != 0) {
+        m_handle = nullptr;
+        error = LineError(key.line, "cannot create " + Utf8FromCp1252(key.path) + ": " + FailureText(status));
+        return false;
+    }
+    return true;
+}
+
+bool RegistrySink::Value(const RegFileKey&, const RegFileValue& value, std::string& error)
+{
+    LONG status = 0;
+    if (value.remove) {
+        status = RegDeleteValue(m_handle, value.name.c_str());
+        if (status == static_cast<LONG>(ERROR_FILE_NOT_FOUND))
+            status = 0;
+    } else {
+        status = RegSetValueEx(m_handle, value.name.c_str(), 0, value.type, value.data.data(),
+                               static_cast<DWORD>(value.data.size()));
+    }
+    if (status != 0) {
+        error = LineError(value.line, "cannot write value \"" + Utf8FromCp1252(value.name) + "\": " + FailureText(status));
+        return false;
+    }
+    return true;
+}
+
+// Runs `write` in one registry transaction, committed only when it succeeds.
+template <typename Write>
+bool InTransaction(std::string& error, Write write)
 {
     LONG status = RegBeginTransaction();
     if (status != 0) {
         error = "cannot use the registry: " + FailureText(status);
         return false;
     }
-    bool ok = true;
-    for (const RegFileKey& key : document.keys) {
-        HKEY root = nullptr;
-        std::string subkey;
-        if (!SplitRegistryKeyPath(key.path, root, subkey)) {
-            error = LineError(key.line, "unknown root key");
-            ok = false;
-            break;
-        }
-        if (key.remove) {
-            if (subkey.find_first_not_of('\\') == std::string::npos) {
-                error = LineError(key.line, "a root key cannot be deleted");
-                ok = false;
-                break;
-            }
-            status = RegDeleteTree(root, subkey.c_str());
-            if (status != 0 && status != static_cast<LONG>(ERROR_FILE_NOT_FOUND)) {
-                error = LineError(key.line, "cannot delete " + Utf8FromCp1252(key.path) + ": " + FailureText(status));
-                ok = false;
-                break;
-            }
-            continue;
-        }
-        HKEY handle = nullptr;
-        status = RegCreateKeyEx(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr);
-        if (status != 0) {
-            error = LineError(key.line, "cannot create " + Utf8FromCp1252(key.path) + ": " + FailureText(status));
-            ok = false;
-            break;
-        }
-        for (const RegFileValue& value : key.values) {
-            if (value.remove) {
-                status = RegDeleteValue(handle, value.name.c_str());
-                if (status == static_cast<LONG>(ERROR_FILE_NOT_FOUND))
-                    status = 0;
-            } else {
-                status = RegSetValueEx(handle, value.name.c_str(), 0, value.type, value.data.data(),
-                                       static_cast<DWORD>(value.data.size()));
-            }
-            if (status != 0) {
-                error = LineError(value.line, "cannot write value \"" + Utf8FromCp1252(value.name) + "\": " +
-                                                  FailureText(status));
-                ok = false;
-                break;
-            }
-        }
-        RegCloseKey(handle);
-        if (!ok)
-            break;
-    }
+    bool ok = write();
     status = RegEndTransaction(ok ? TRUE : FALSE);
     if (ok && status != 0) {
         error = "cannot commit to the registry: " + FailureText(status);
         ok = false;
     }
     return ok;
+}
+
+}  // namespace
+
+bool ParseRegFile(std::string_view bytes, RegFileDocument& document, std::string& error)
+{
+    document = RegFileDocument();
+    DocumentSink sink(document);
+    return ParseInto(bytes, sink, &document.format, error);
+}
+
+bool ApplyRegFile(const RegFileDocument& document, std::string& error)
+{
+    return InTransaction(error, [&]() {
+        RegistrySink sink;
+        for (const RegFileKey& key : document.keys) {
+            if (!sink.Key(key, error))
+                return false;
+            for (const RegFileValue& value : key.values) {
+                if (!sink.Value(key, value, error))
+                    return false;
+            }
+        }
+        return true;
+    });
+}
+
+bool ImportRegFile(std::string_view bytes, std::string& error)
+{
+    return InTransaction(error, [&]() {
+        RegistrySink sink;
+        return ParseInto(bytes, sink, nullptr, error);
+    });
 }
 
 bool ExportRegText(const std::string& keyPath, std::string& text, std::string& error)

@@ -47,6 +47,10 @@ bool ParseRegFile(std::string_view bytes, RegFileDocument& document, std::string
 // value of it is written (and every deletion done), or nothing is, and
 // `error` says which line failed and why.
 bool ApplyRegFile(const RegFileDocument& document, std::string& error);
+// Parses and applies a file in one pass and one transaction, line by line, so that the memory
+// it takes does not grow with the file beyond the file itself; on any malformed line or failed
+// write nothing of it is written, and `error` says which line and why.
+bool ImportRegFile(std::string_view bytes, std::string& error);
 
 // The key (and its subtree) as text in the editor's version 5 layout, as
 // UTF-8 lines ending in "\n": header, blank line, each key with its values in

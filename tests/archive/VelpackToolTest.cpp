@@ -24,11 +24,12 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs velpack with the machine root of `machine` and captures its output.
-ToolRun Velpack(const TempMachine& machine, const std::string& args)
+// Runs velpack with the machine root of `machine` and captures its output; `shell` goes before
+// the command in the same shell (limits for the run, say).
+ToolRun Velpack(const TempMachine& machine, const std::string& args, const std::string& shell = "")
 {
     const std::string errFile = machine.Root() + "/stderr.txt";
-    const std::string command = "VELMORIX_MACHINE='" + machine.Root() + "' " VEL_BIN_DIR "/velpack " + args +
+    const std::string command = shell + "VELMORIX_MACHINE='" + machine.Root() + "' " VEL_BIN_DIR "/velpack " + args +
                                 " 2>'" + errFile + "'";
     ToolRun r;
     FILE* pipe = popen(command.c_str(), "r");
@@ -127,7 +128,7 @@ TEST_F(VelpackTool, BadArgumentsNameTheCulprit)
         {"list", "list"},
         {"list " + H("nothing.exe"), "nothing.exe"},
         {"list " + H("stub.exe"), "stub.exe"},
-        {"list ''", "'' is not a package"},
+        {"list ''", "cannot read ''"},
         {"decode " + H("src/Copy.scr") + " ''", "cannot write ''"},
         {"extract " + H("nothing.exe") + " a b", "nothing.exe"},
         {"encode " + H("no-input") + " " + H("o"), "no-input"},
@@ -162,6 +163,108 @@ TEST_F(VelpackTool, BadArgumentsNameTheCulprit)
     EXPECT_FALSE(machine_.HostExists("p.exe"));
     for (const auto& entry : std::filesystem::directory_iterator(machine_.DriveC()))
         EXPECT_EQ(entry.path().filename().string().find("p.exe."), std::string::npos) << entry.path();
+}
+
+// Guards the member names: only a plain Windows file name that Windows-1252 can spell is packed,
+// so that extraction can never leave its directory, hit a device, or give one file's bytes for
+// another's (two names outside the code page were both stored as "??.txt"); each refusal is one
+// line naming the name. Names that differ only in case are refused even when they do not sort
+// next to each other ("B", "a", "b"), where one of them was dropped without a word.
+TEST_F(VelpackTool, MemberNamesMustBePlainWindowsFileNames)
+{
+    const std::string build = "build --stub " + H("stub.exe") + " --out " + H("p.exe") + " " + H("src") + " --member ";
+    for (const std::string name : {"a\\\\b", "a/b", "..", "C:x", "a<b", "a>b", "a\\\"b", "a|b", "a?b", "a*b",
+                                   "tab\tname", "trailing.", "con", "NUL.txt", "com1", "Lpt9.dat", "日本.txt"}) {
+        const ToolRun r = Velpack(machine_, build + "'" + name + "=" + machine_.Host("other.txt") + "'");
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("member name '"), std::string::npos) << name << " -> " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+    EXPECT_FALSE(machine_.HostExists("p.exe"));
+
+    machine_.MakeDir("cjk");
+    machine_.WriteHostFile("cjk/日本.txt", "Japan");
+    machine_.WriteHostFile("cjk/中国.txt", "China");
+    const ToolRun cjk = Velpack(machine_, "build --stub " + H("stub.exe") + " --out " + H("p.exe") + " " + H("cjk"));
+    EXPECT_EQ(cjk.status, 1);
+    EXPECT_NE(cjk.err.find("Windows-1252"), std::string::npos) << cjk.err;
+    EXPECT_EQ(cjk.err.find("letter case"), std::string::npos) << cjk.err;
+
+    machine_.MakeDir("cases");
+    for (const char* name : {"B", "a", "b"})
+        machine_.WriteHostFile(std::string("cases/") + name, name);
+    const ToolRun cases = Velpack(machine_, "build --stub " + H("stub.exe") + " --out " + H("p.exe") + " " + H("cases"));
+    EXPECT_EQ(cases.status, 1);
+    EXPECT_NE(cases.err.find("differ only in letter case"), std::string::npos) << cases.err;
+    EXPECT_FALSE(machine_.HostExists("p.exe"));
+}
+
+// Guards the messages: the system's reason in words, with the file's own name, instead of
+// "code -3 (INSTOOL line 29)" for a package that does not exist or "line 219" for a read-only
+// target; a damaged member is called damaged.
+TEST_F(VelpackTool, FailuresAreSaidInWords)
+{
+    ASSERT_EQ(Velpack(machine_, "build --stub " + H("stub.exe") + " --out " + H("pkg.exe") + " " + H("src")).status, 0);
+    machine_.WriteHostFile("locked.txt", "old");
+    chmod(machine_.Host("locked.txt").c_str(), 0444);
+    std::string cut = machine_.ReadHostFile("pkg.exe");
+    machine_.WriteHostFile("w.lzh", "");
+    ASSERT_EQ(Velpack(machine_, "encode " + H("src/Welcome.ger") + " " + H("w.lzh")).status, 0);
+    machine_.WriteHostFile("cut.lzh", machine_.ReadHostFile("w.lzh").substr(0, 100));
+    const struct {
+        std::string args;
+        std::string said;
+    } cases[] = {
+        {"list " + H("nothing.exe"), "cannot read '" + machine_.Host("nothing.exe") + "': The system cannot find the file specified."},
+        {"extract " + H("pkg.exe") + " Copy.scr " + H("locked.txt"), "cannot write '" + machine_.Host("locked.txt") + "': Access is denied."},
+        {"decode " + H("cut.lzh") + " " + H("x.txt"), "is damaged: its compressed data end before the size its header announces"},
+        {"list " + H("stub.exe"), "is not a package: no intact archive at its end"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = Velpack(machine_, c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.args << " -> " << r.err;
+        EXPECT_EQ(r.err.find("code "), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(machine_.ReadHostFile("locked.txt"), "old");
+}
+
+// Guards that extract, decode and encode write a temporary file and rename it: a failure (a
+// damaged member, a write beyond the file-size limit, as on a full disk) leaves an existing output
+// as it was and no partial or temporary file beside it.
+TEST_F(VelpackTool, FailedOutputLeavesTheOldFile)
+{
+    machine_.MakeDir("big");
+    machine_.WriteHostFile("big/Big.bin", RandomBytes(600000, 33));
+    machine_.WriteHostFile("big/Cut.bin", SampleText(5000, 34));
+    ASSERT_EQ(Velpack(machine_, "build --stub " + H("stub.exe") + " --out " + H("pkg.exe") + " " + H("big")).status, 0);
+    ASSERT_EQ(Velpack(machine_, "encode " + H("big/Big.bin") + " " + H("big.lzh")).status, 0);
+    machine_.WriteHostFile("cut.lzh", machine_.ReadHostFile("big.lzh").substr(0, 1000));
+    const std::string limit = "trap '' XFSZ; ulimit -f 256; ";  // blocks of 512 or 1024 bytes
+    machine_.MakeDir("out");
+    const std::string out = machine_.Host("out/file");
+    const struct {
+        std::string args;
+        std::string shell;
+        std::string named;  // the final output's name, or the damaged input's
+    } cases[] = {
+        {"extract " + H("pkg.exe") + " Big.bin " + H("out/file"), limit, out},
+        {"decode " + H("big.lzh") + " " + H("out/file"), limit, out},
+        {"decode " + H("cut.lzh") + " " + H("out/file"), "", machine_.Host("cut.lzh")},
+        {"encode " + H("big/Big.bin") + " " + H("out/file"), "trap '' XFSZ; ulimit -f 1; ", out},
+    };
+    for (const auto& c : cases) {
+        machine_.WriteHostFile("out/file", "the previous file");
+        const ToolRun r = Velpack(machine_, c.args, c.shell);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(".XXXXXX"), std::string::npos) << r.err;
+        EXPECT_EQ(machine_.ReadHostFile("out/file"), "the previous file") << c.args;
+        int entries = 0;
+        for (const auto& e : std::filesystem::directory_iterator(machine_.Host("out")))
+            entries += e.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(entries, 1) << c.args;
+    }
 }
 
 }  // namespace

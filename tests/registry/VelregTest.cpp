@@ -1,8 +1,11 @@
 // The velreg tool as a user runs it: exit codes, one-line messages, and files it writes and reads.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,10 +21,11 @@ struct ToolRun {
 
 class VelregTest : public ::testing::Test {
 protected:
-    ToolRun Velreg(const std::string& arguments)
+    // `shell` goes before the command in the same shell (limits for the run, say).
+    ToolRun Velreg(const std::string& arguments, const std::string& shell = "")
     {
-        const std::string command = std::string(VEL_BIN_DIR) + "/velreg --machine '" + machine.Root() + "' " +
-                                    arguments + " 2>&1";
+        const std::string command = "cd '" + machine.Root() + "' && " + shell + std::string(VEL_BIN_DIR) +
+                                    "/velreg --machine '" + machine.Root() + "' " + arguments + " 2>&1";
         ToolRun run;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
@@ -90,5 +94,112 @@ TEST_F(VelregTest, ExportImportFiles)
     EXPECT_NE(refused.output.find("line 4:"), std::string::npos) << refused.output;
     EXPECT_EQ(Velreg("query 'HKCU\\X'").exitCode, 1);
 }
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Guards that input errors are one-line messages naming what is wrong: a directory given to
+// import (it aborted with an uncaught exception), a mistyped root given to export (it wrote the
+// whole registry to a file of that name and exited 0), and a NUL inside a key or value name of
+// an imported file (it was cut off silently, so another key was written).
+TEST_F(VelregTest, BadInputIsRefusedWithAMessage)
+{
+    ToolRun directory = Velreg("import '" + machine.Root() + "'");
+    EXPECT_EQ(directory.exitCode, 1);
+    EXPECT_NE(directory.output.find("is a directory"), std::string::npos) << directory.output;
+
+    ToolRun mistyped = Velreg("export 'HKLMX\\Software'");
+    EXPECT_EQ(mistyped.exitCode, 1);
+    EXPECT_NE(mistyped.output.find("HKLMX\\Software: not a registry key path"), std::string::npos) << mistyped.output;
+    EXPECT_FALSE(machine.HostExists("HKLMX\\Software"));
+
+    const struct {
+        std::string body;
+        const char* line;
+    } nulNames[] = {
+        {std::string("[HKEY_CURRENT_USER\\A\0B]\n\"v\"=\"1\"\n", 28), "line 3: "},
+        {std::string("[HKEY_CURRENT_USER\\A]\n\"v\0w\"=\"1\"\n", 27), "line 4: "},
+    };
+    for (const auto& c : nulNames) {
+        const std::string file = machine.Root() + "/nul.reg";
+        std::ofstream(file, std::ios::binary) << "REGEDIT4\n\n" << c.body;
+        ToolRun refused = Velreg("import '" + file + "'");
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_NE(refused.output.find(c.line), std::string::npos) << refused.output;
+        EXPECT_NE(refused.output.find("name with a NUL character"), std::string::npos) << refused.output;
+        EXPECT_EQ(Velreg("query 'HKCU\\A'").exitCode, 1);
+    }
+}
+
+// Guards against a partial export without a reason: a write that fails (here the file-size limit
+// of the process, as a full disk would) leaves the existing file as it was, no temporary file,
+// and a message naming the file and the system's reason.
+TEST_F(VelregTest, FailedExportLeavesTheOldFile)
+{
+    // The limit (in blocks of 512 or 1024 bytes) leaves room for the registry's own files.
+    for (const char* name : {"A", "B", "C"})
+        ASSERT_EQ(Velreg("set 'HKLM\\Software\\Big' " + std::string(name) + " REG_BINARY " + std::string(100000, 'a')).exitCode, 0);
+    std::filesystem::create_directories(machine.Root() + "/out");
+    const std::string file = machine.Root() + "/out/all.reg";
+    std::ofstream(file) << "the previous export";
+    ToolRun failed = Velreg("export '" + file + "'", "trap '' XFSZ; ulimit -f 256; ");
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.output.find(file + ": cannot be written: File too large"), std::string::npos) << failed.output;
+    EXPECT_EQ(ReadFile(file), "the previous export");
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(machine.Root() + "/out"))
+        entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Largest resident size of a finished child, in KiB.
+long ChildPeakKiB(const std::string& command)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// Guards the memory of an import: it takes about the file once more and the registry's page cache
+// (16 MiB), not ten times the file (a 100 MB file took 1.1 GB). Measured against the import of a
+// tiny file, on a file of 6 MB of short values, the shape for which a parsed document costs most
+// per byte.
+TEST_F(VelregTest, ImportMemoryStaysNearTheFileSize)
+{
+    const std::string tiny = machine.Root() + "/tiny.reg";
+    std::ofstream(tiny) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\T]\n\"v\"=\"1\"\n";
+    const std::string big = machine.Root() + "/big.reg";
+    size_t size = 0;
+    {
+        std::ofstream out(big);
+        out << "REGEDIT4\n\n";
+        for (int i = 0; size < 6u << 20; ++i) {
+            std::string line;
+            if (i % 100 == 0)
+                line = "[HKEY_CURRENT_USER\\Big\\K" + std::to_string(i / 100) + "]\n";
+            line += "\"v" + std::to_string(i) + "\"=\"x\"\n";
+            out << line;
+            size += line.size();
+        }
+    }
+    const std::string tool = std::string(VEL_BIN_DIR) + "/velreg --machine '" + machine.Root() + "' import ";
+    const long base = ChildPeakKiB(tool + "'" + tiny + "'");
+    const long peak = ChildPeakKiB(tool + "'" + big + "'");
+    ASSERT_GT(base, 0);
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak - base, static_cast<long>(2 * size / 1024 + 20 * 1024)) << "peak " << peak << " KiB, base " << base << " KiB";
+}
+#endif
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <unordered_map>
 
 #include "LzhufEncoder.h"
 #include "platform/win/Machine.h"
+#include "platform/win/RegFile.h"
 
 namespace {
 
@@ -24,21 +26,49 @@ constexpr uint64_t kMaxOffset = 0xFFFFFFFFu;
 // Seconds from 1601-01-01 to 1970-01-01, for FILETIME.
 constexpr uint64_t kEpochDifference = 11644473600ull;
 
-bool EqualNoCase(const std::string& a, const std::string& b)
+// The key under which the setup program finds a name: ASCII letters without case.
+std::string FoldCase(const std::string& name)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
+    std::string folded = name;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
-    return true;
+    return folded;
+}
+
+// Why a Windows-1252 name is no plain Windows file name, or empty when it is one.
+std::string NameFault(const std::string& name)
+{
+    if (name.empty())
+        return "it is empty";
+    if (name == "." || name == "..")
+        return "it names a directory";
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '/')
+            return "it has a directory separator";
+        if (c == ':')
+            return "it has a ':' (a drive or a stream)";
+        if (std::strchr("<>\"|?*", c) != nullptr)
+            return std::string("it has the character '") + c + "', which Windows file names cannot hold";
+        if (u < 0x20 || u == 0x7F)
+            return "it has a control character";
+    }
+    if (name.back() == '.' || name.back() == ' ')
+        return "it ends in a dot or a blank, which Windows drops from file names";
+    // Device names are reserved with any extension ("nul.txt" is the device too).
+    std::string base = FoldCase(name.substr(0, name.find('.')));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    static const char* const devices[] = {"con", "prn", "aux", "nul", "clock$"};
+    for (const char* d : devices) {
+        if (base == d)
+            return "it is the reserved device name '" + base + "'";
+    }
+    if (base.size() == 4 && (base.rfind("com", 0) == 0 || base.rfind("lpt", 0) == 0) && base[3] >= '0' && base[3] <= '9')
+        return "it is the reserved device name '" + base + "'";
+    return std::string();
 }
 
 bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
@@ -122,6 +152,7 @@ bool PackageBuilder::AddDirectory(const std::string& hostDirectory, std::string&
         error = "cannot read directory '" + hostDirectory + "': " + ec.message();
         return false;
     }
+    std::unordered_map<std::string, std::string> seen;  // folded name -> host file
     std::vector<Member> found;
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         if (ec) {
@@ -130,15 +161,16 @@ bool PackageBuilder::AddDirectory(const std::string& hostDirectory, std::string&
         }
         if (!it->is_regular_file(ec))
             continue;
-        found.push_back({win::AnsiFromUtf8(it->path().filename().string()), it->path().string()});
-    }
-    std::sort(found.begin(), found.end(), [](const Member& a, const Member& b) { return a.name < b.name; });
-    for (size_t i = 1; i < found.size(); ++i) {
-        if (EqualNoCase(found[i - 1].name, found[i].name)) {
-            error = "'" + found[i - 1].hostFile + "' and '" + found[i].hostFile +
+        std::string name;
+        if (!MemberNameFromUtf8(it->path().filename().string(), name, error))
+            return false;
+        const auto [at, added] = seen.emplace(FoldCase(name), it->path().string());
+        if (!added) {
+            error = "'" + at->second + "' and '" + it->path().string() +
                     "' differ only in letter case; the setup program could find only one of them";
             return false;
         }
+        found.push_back({name, it->path().string()});
     }
     for (const Member& m : found) {
         if (!AddMember(m.name, m.hostFile, error))
@@ -147,17 +179,26 @@ bool PackageBuilder::AddDirectory(const std::string& hostDirectory, std::string&
     return true;
 }
 
-bool PackageBuilder::AddMember(const std::string& name, const std::string& hostFile, std::string& error)
+bool PackageBuilder::MemberNameFromUtf8(const std::string& utf8, std::string& name, std::string& error)
 {
-    if (name.empty() || name.find('\\') != std::string::npos || name.find('/') != std::string::npos) {
-        error = "member name '" + win::Utf8FromAnsi(name) + "' must be a plain file name";
+    if (!win::Cp1252FromUtf8(utf8, name)) {
+        error = "member name '" + utf8 + "' has characters that Windows-1252, the setup program's code page, cannot hold";
         return false;
     }
-    for (Member& m : members_) {
-        if (EqualNoCase(m.name, name)) {
-            m = {name, hostFile};
-            return true;
-        }
+    return true;
+}
+
+bool PackageBuilder::AddMember(const std::string& name, const std::string& hostFile, std::string& error)
+{
+    const std::string fault = NameFault(name);
+    if (!fault.empty()) {
+        error = "member name '" + win::Utf8FromAnsi(name) + "' is not a plain Windows file name: " + fault;
+        return false;
+    }
+    const auto [at, added] = index_.emplace(FoldCase(name), members_.size());
+    if (!added) {
+        members_[at->second] = {name, hostFile};
+        return true;
     }
     members_.push_back({name, hostFile});
     return true;
@@ -170,6 +211,9 @@ bool PackageBuilder::Write(const std::string& hostStub, const std::string& hostO
         return false;
     }
     std::sort(members_.begin(), members_.end(), [](const Member& a, const Member& b) { return a.name < b.name; });
+    index_.clear();
+    for (size_t i = 0; i < members_.size(); ++i)
+        index_.emplace(FoldCase(members_[i].name), i);
 
     struct stat stubStat;
     if (stat(hostStub.c_str(), &stubStat) != 0) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Collects members (name and host file), then writes the package in one go. Members are kept in
@@ -13,8 +14,14 @@ public:
     // Every regular file directly in `hostDirectory` becomes a member named like the file.
     // False with `error` set when the directory cannot be read or two names clash.
     bool AddDirectory(const std::string& hostDirectory, std::string& error);
-    // Adds a member, replacing one whose name is equal without regard to case.
+    // Adds a member (name in Windows-1252), replacing one whose name is equal without regard to
+    // case. False with `error` set for a name that is no plain Windows file name: a separator,
+    // "." or "..", a drive, one of <>:"|?*, a control character, a trailing dot or blank, or a
+    // reserved device name (con, nul, com1 ...).
     bool AddMember(const std::string& name, const std::string& hostFile, std::string& error);
+    // The Windows-1252 spelling of a name given in UTF-8; false with `error` set when the code
+    // page cannot spell it (no character is ever replaced by "?").
+    static bool MemberNameFromUtf8(const std::string& utf8, std::string& name, std::string& error);
     // Writes stub + archive to a temporary file beside `hostOutput` and renames it into place,
     // so that a failure leaves no half package. The result has the stub's permission bits.
     bool Write(const std::string& hostStub, const std::string& hostOutput, std::string& error);
@@ -28,4 +35,5 @@ private:
         std::string hostFile;  // UTF-8 host path
     };
     std::vector<Member> members_;
+    std::unordered_map<std::string, size_t> index_;  // name without ASCII case -> place in members_
 };

@@ -1,5 +1,6 @@
 // velpack: builds setup packages, lists and extracts their members, encodes and decodes single streams.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,9 @@
 #include "PackageBuilder.h"
 #include "platform/win/Crt.h"
 #include "platform/win/Machine.h"
+#include "platform/win/RegFile.h"
+#include "platform/win/WinError.h"
+#include "platform/win/WinFile.h"
 #include "src/ErrorState.h"
 #include "src/INSTOOL.h"
 #include "src/LZHUF.h"
@@ -51,12 +55,107 @@ std::string WindowsPath(const std::string& hostPath)
     return win::WindowsPathFromHost(absolute.lexically_normal().string());
 }
 
-std::string ErrorRecordText()
+// The system's words for the last error of the program's own code ("Access is denied.").
+std::string LastErrorText()
+{
+    const DWORD error = GetLastError();
+    return error != 0 ? win::StatusText(static_cast<LONG>(error)) : std::string("unknown reason");
+}
+
+int32_t RecordedLine(int32_t& code, std::string& module)
 {
     char file[272];
     int32_t line = 0;
-    const int32_t code = GetError(nullptr, file, &line);
-    return "code " + std::to_string(code) + " (" + file + " line " + std::to_string(line) + ")";
+    code = GetError(nullptr, file, &line);
+    module = file;
+    return line;
+}
+
+// An output written under a temporary name beside its final one and renamed into place when it
+// is complete, so that a failure leaves an existing file as it was and no partial one.
+class TemporaryOutput {
+public:
+    explicit TemporaryOutput(std::string out) : out_(std::move(out)) {}
+    ~TemporaryOutput()
+    {
+        if (!temporary_.empty())
+            unlink(temporary_.c_str());
+    }
+    // Creates the temporary file; false with `error` naming the final file.
+    bool Create(std::string& error)
+    {
+        if (out_.empty() || out_.back() == '/') {
+            error = "cannot write '" + out_ + "': it names no file";
+            return false;
+        }
+        // A read-only file is not replaced, as the system would not overwrite it either.
+        const std::string windowsOut = WindowsPath(out_);
+        const DWORD attributes = windowsOut.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributes(windowsOut.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+            error = "cannot write '" + out_ + "': " + win::StatusText(static_cast<LONG>(ERROR_ACCESS_DENIED));
+            return false;
+        }
+        // Missing directories are made, as the program's own extraction makes them.
+        std::error_code ignored;
+        const std::filesystem::path parent = std::filesystem::path(out_).parent_path();
+        if (!parent.empty())
+            std::filesystem::create_directories(parent, ignored);
+        std::string name = out_ + ".XXXXXX";
+        const int fd = mkstemp(name.data());
+        if (fd < 0) {
+            error = "cannot write '" + out_ + "': " + std::strerror(errno);
+            return false;
+        }
+        close(fd);
+        temporary_ = name;
+        return true;
+    }
+    const std::string& Host() const { return temporary_; }
+    std::string Windows() const { return WindowsPath(temporary_); }
+    // Gives the file the permissions of a new file and its final name.
+    bool Commit(std::string& error)
+    {
+        const mode_t mask = umask(0);
+        umask(mask);
+        if (chmod(temporary_.c_str(), 0666 & ~mask) != 0 || std::rename(temporary_.c_str(), out_.c_str()) != 0) {
+            error = "cannot write '" + out_ + "': " + std::strerror(errno);
+            return false;
+        }
+        temporary_.clear();
+        return true;
+    }
+
+private:
+    std::string out_;
+    std::string temporary_;
+};
+
+// Why the package's index could not be read, in words.
+std::string IndexFailure(const std::string& package)
+{
+    int32_t code = 0;
+    std::string module;
+    const int32_t line = RecordedLine(code, module);
+    if (code == -3 && line == 29)
+        return "cannot read '" + package + "': " + LastErrorText();
+    if (code == -2)
+        return "not enough memory for the index of '" + package + "'";
+    if (code == -3)
+        return "'" + package + "' is not a package: its archive index points beyond what the setup program can reach";
+    return "'" + package + "' is not a package: no intact archive at its end";
+}
+
+// Why a member or stream could not be decoded into `out`, in words; `what` names the input.
+std::string DecodeFailure(const std::string& what, const std::string& out)
+{
+    int32_t code = 0;
+    std::string module;
+    const int32_t line = RecordedLine(code, module);
+    if (code == 1 && line == LzhufSignatureLine)
+        return what + " is not a compressed stream (it does not begin with \"ZR\")";
+    if (code == 1 && line == LzhufDamagedLine)
+        return what + " is damaged: its compressed data end before the size its header announces";
+    return "cannot write '" + out + "': " + LastErrorText();
 }
 
 int Encode(const std::string& in, const std::string& out)
@@ -75,39 +174,49 @@ int Encode(const std::string& in, const std::string& out)
     LzhufEncoder encoder;
     if (!encoder.Encode(data.data(), data.size(), stream))
         return Fail("'" + in + "' is larger than 4 GiB");
-    std::ofstream output(out, std::ios::binary | std::ios::trunc);
-    output.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
-    output.close();
-    if (!output)
-        return Fail("cannot write '" + out + "'");
-    return 0;
+    TemporaryOutput output(out);
+    std::string error;
+    if (!output.Create(error))
+        return Fail(error);
+    std::FILE* file = std::fopen(output.Host().c_str(), "wb");
+    bool ok = file != nullptr && std::fwrite(stream.data(), 1, stream.size(), file) == stream.size();
+    ok = file != nullptr && std::fclose(file) == 0 && ok;
+    if (!ok)
+        return Fail("cannot write '" + out + "': " + std::strerror(errno));
+    return output.Commit(error) ? 0 : Fail(error);
 }
 
 int Decode(const std::string& in, const std::string& out)
 {
     struct stat st;
-    if (stat(in.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Fail("cannot read '" + in + "': " + std::strerror(errno ? errno : EINVAL));
+    if (stat(in.c_str(), &st) != 0)
+        return Fail("cannot read '" + in + "': " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return Fail("cannot read '" + in + "': " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file"));
     if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFu)
         return Fail("'" + in + "' is larger than 4 GiB");
     crt::FILE* input = crt::fopen(WindowsPath(in).c_str(), "rb");
     if (input == nullptr)
-        return Fail("cannot read '" + in + "'");
-    crt::FILE* output = crt::fopen(WindowsPath(out).c_str(), "wb");
+        return Fail("cannot read '" + in + "': " + LastErrorText());
+    TemporaryOutput target(out);
+    std::string error;
+    if (!target.Create(error)) {
+        crt::fclose(input);
+        return Fail(error);
+    }
+    crt::FILE* output = crt::fopen(target.Windows().c_str(), "wb");
     if (output == nullptr) {
         crt::fclose(input);
-        return Fail("cannot write '" + out + "'");
+        return Fail("cannot write '" + out + "': " + LastErrorText());
     }
     const int result = LzhufDecode(input, output, static_cast<uint32_t>(st.st_size));
     crt::fclose(input);
     const bool closed = crt::fclose(output) == 0;
-    if (result != 0) {
-        std::remove(out.c_str());
-        return Fail("'" + in + "' is not a compressed stream: " + ErrorRecordText());
-    }
+    if (result != 0)
+        return Fail(DecodeFailure("'" + in + "'", out));
     if (!closed)
-        return Fail("cannot write '" + out + "'");
-    return 0;
+        return Fail("cannot write '" + out + "': " + LastErrorText());
+    return target.Commit(error) ? 0 : Fail(error);
 }
 
 int Build(int argc, char** argv)
@@ -152,7 +261,8 @@ int Build(int argc, char** argv)
     if (!builder.AddDirectory(directory, error))
         return Fail(error);
     for (const auto& [name, file] : extra) {
-        if (!builder.AddMember(win::AnsiFromUtf8(name), file, error))
+        std::string ansi;
+        if (!PackageBuilder::MemberNameFromUtf8(name, ansi, error) || !builder.AddMember(ansi, file, error))
             return Fail(error);
     }
     if (!builder.Write(stub, out, error))
@@ -176,8 +286,9 @@ std::string IsoLocalTime(const FILETIME& time)
 bool LoadIndex(const std::string& package, PackageArchiveIndex& index, int& status)
 {
     index.FirstMemberOffset = 0;
+    SetLastError(0);
     if (LoadArchiveIndex(WindowsPath(package).c_str(), index) != 0) {
-        status = Fail("'" + package + "' is not a package: " + ErrorRecordText());
+        status = Fail(IndexFailure(package));
         return false;
     }
     return true;
@@ -203,20 +314,38 @@ int Extract(const std::string& package, const std::string& name, const std::stri
     int status = 0;
     if (!LoadIndex(package, index, status))
         return status;
+    std::string ansiName;
+    std::string error;
+    if (!win::Cp1252FromUtf8(name, ansiName)) {
+        FreeArchiveIndex(index);
+        return Fail("no member '" + name + "' in '" + package + "' (member names are Windows-1252)");
+    }
     crt::FILE* stream = crt::fopen(WindowsPath(package).c_str(), "rb");
     if (stream == nullptr) {
         FreeArchiveIndex(index);
-        return Fail("cannot read '" + package + "'");
+        return Fail("cannot read '" + package + "': " + LastErrorText());
     }
-    const std::string target = WindowsPath(out);
-    const int result = ExtractArchiveMember(index, win::AnsiFromUtf8(name).c_str(), stream, target.c_str(), 1);
+    TemporaryOutput target(out);
+    int result = -24;  // -1: the temporary output cannot be made
+    if (FindArchiveMember(ansiName.c_str(), index, nullptr, nullptr, nullptr) == 0) {
+        result = target.Create(error) ? ExtractArchiveMember(index, ansiName.c_str(), stream, target.Windows().c_str(), 1)
+                                      : -1;
+    }
     crt::fclose(stream);
     FreeArchiveIndex(index);
     if (result == -24)
         return Fail("no member '" + name + "' in '" + package + "'");
-    if (result != 0)
-        return Fail("cannot extract '" + name + "' to '" + out + "': " + ErrorRecordText());
-    return 0;
+    if (result == -1)
+        return Fail(error);
+    if (result != 0) {
+        int32_t code = 0;
+        std::string module;
+        const int32_t line = RecordedLine(code, module);
+        if (code == -3 && module == "INSTOOL" && line == 223)
+            return Fail("cannot read '" + package + "': " + LastErrorText());
+        return Fail(DecodeFailure("member '" + name + "' of '" + package + "'", out));
+    }
+    return target.Commit(error) ? 0 : Fail(error);
 }
 
 }  // namespace

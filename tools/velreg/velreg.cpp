@@ -1,10 +1,13 @@
 // velreg: reads and writes a machine's registry (import/export of .reg files, query, set, delete, deny-write).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,92 @@ bool ParseKeyArgument(const std::string& argument, HKEY& root, std::string& subk
     }
     if (!win::SplitRegistryKeyPath(ansi, root, subkey)) {
         error = argument + ": not a registry key path (HKEY_LOCAL_MACHINE\\..., HKLM\\...)";
+        return false;
+    }
+    return true;
+}
+
+// Whether an argument is meant as a key: it has a backslash (no file name on this host has
+// one in practice) or begins like a root name ("HKEY_...", "HKLM"), so that a mistyped root is
+// refused instead of being taken as the name of a file.
+bool LooksLikeKey(const std::string& argument)
+{
+    if (argument.find('\\') != std::string::npos)
+        return true;
+    const bool hk = argument.size() >= 2 && (argument[0] == 'H' || argument[0] == 'h') &&
+                    (argument[1] == 'K' || argument[1] == 'k');
+    return hk && argument.find_first_of("./") == std::string::npos;
+}
+
+std::string SystemReason(int error)
+{
+    return std::strerror(error);
+}
+
+// Reads a whole regular file; false with a message naming it and the system's reason.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
+{
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        error = path + ": cannot be read: " + SystemReason(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int reason = errno;
+        std::fclose(in);
+        error = path + ": cannot be read: " + (S_ISDIR(st.st_mode) ? "it is a directory" : reason ? SystemReason(reason) : "not a regular file");
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(st.st_size));
+    const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), in);
+    const bool failed = std::ferror(in) != 0;
+    const int reason = errno;
+    std::fclose(in);
+    if (failed) {
+        error = path + ": cannot be read: " + SystemReason(reason);
+        return false;
+    }
+    bytes.resize(got);
+    return true;
+}
+
+// Writes `bytes` to a temporary file beside `path` and renames it into place, so that a failure
+// (a full disk) leaves an existing file as it was and no partial one; false with the reason.
+bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        error = path + ": cannot be written: " + SystemReason(errno);
+        return false;
+    }
+    size_t done = 0;
+    int reason = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            reason = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    // The file gets the permissions a newly created file would have.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (reason == 0 && fchmod(fd, 0666 & ~mask) != 0)
+        reason = errno;
+    if (reason == 0 && fsync(fd) != 0 && errno != EINVAL)
+        reason = errno;
+    if (close(fd) != 0 && reason == 0)
+        reason = errno;
+    if (reason == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
+        reason = errno;
+    if (reason != 0) {
+        unlink(temporary.c_str());
+        error = path + ": cannot be written: " + SystemReason(reason);
         return false;
     }
     return true;
@@ -373,13 +462,11 @@ int Import(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return Fail("import needs FILE.reg");
-    std::ifstream in(args[0], std::ios::binary);
-    if (!in)
-        return Fail(args[0] + ": cannot be read");
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    win::RegFileDocument document;
+    std::string bytes;
     std::string error;
-    if (!win::ParseRegFile(bytes, document, error) || !win::ApplyRegFile(document, error))
+    if (!ReadWholeFile(args[0], bytes, error))
+        return Fail(error);
+    if (!win::ImportRegFile(bytes, error))
         return Fail(args[0] + ": " + error);
     return 0;
 }
@@ -399,8 +486,13 @@ int Export(const std::vector<std::string>& args)
     HKEY root = nullptr;
     std::string subkey;
     size_t next = 0;
-    if (next < positional.size() && win::SplitRegistryKeyPath(positional[next], root, subkey))
+    if (next < positional.size() && win::SplitRegistryKeyPath(positional[next], root, subkey)) {
         key = positional[next++];
+    } else if (next < positional.size() && LooksLikeKey(positional[next])) {
+        std::string error;
+        if (!ParseKeyArgument(positional[next], root, subkey, error))
+            return Fail(error);
+    }
     if (next < positional.size())
         file = positional[next++];
     if (next < positional.size() || (text && !file.empty()))
@@ -417,17 +509,30 @@ int Export(const std::vector<std::string>& args)
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output");
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    return out ? 0 : Fail(file + ": cannot be written");
+    return WriteFileWhole(file, bytes, error) ? 0 : Fail(error);
 }
+
+int Run(std::vector<std::string> args);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // Every failure is a message: one that the commands do not foresee (memory running out, say)
+    // is reported here instead of ending the process with an uncaught exception.
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory");
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+}
+
+namespace {
+
+int Run(std::vector<std::string> args)
+{
     if (args.size() >= 2 && args[0] == "--machine") {
         win::SetMachineRoot(args[1]);
         args.erase(args.begin(), args.begin() + 2);
@@ -455,3 +560,5 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "velreg: unknown command %s\n%s", command.c_str(), Usage);
     return ExitUsage;
 }
+
+}  // namespace
