@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
+#include <string_view>
 
 #include "platform/win/Machine.h"
 #include "platform/win/RegFile.h"
@@ -194,6 +196,16 @@ std::vector<std::pair<std::string, std::string>> StringValues(HKEY root, const s
     return values;
 }
 
+// Joins texts; used instead of chains of + on temporaries, which GCC 12 at -O3
+// misreads as overlapping copies.
+std::string Cat(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (std::string_view part : parts)
+        text += part;
+    return text;
+}
+
 std::string Show(const std::string& ansi)
 {
     return win::Utf8FromCp1252(ansi);
@@ -201,7 +213,11 @@ std::string Show(const std::string& ansi)
 
 std::string Quoted(const std::string& ansi)
 {
-    return "\"" + Show(ansi) + "\"";
+    std::string quoted;
+    quoted += '"';
+    quoted += Show(ansi);
+    quoted += '"';
+    return quoted;
 }
 
 // 64-bit FNV-1a of a text, with a seed folded in first.
@@ -405,7 +421,7 @@ std::vector<std::string> DescribeMachine()
         const bool hasCurrent = ReadString(HKEY_LOCAL_MACHINE, releaseKey, "CurVer", current);
         for (const std::string& id : Subkeys(HKEY_LOCAL_MACHINE, releaseKey)) {
             const std::string key = releaseKey + "\\" + id;
-            std::string line = "  " + Show(release) + " " + Show(id);
+            std::string line = Cat({"  ", Show(release), " ", Show(id)});
             if (hasCurrent && win::RegFoldName(current) == win::RegFoldName(id))
                 line += " (current)";
             for (const char* name : {"ProductName", "Release", "Language", "AcadLocation"}) {
@@ -417,7 +433,7 @@ std::vector<std::string> DescribeMachine()
             ++hosts;
         }
         if (hasCurrent && current.empty())
-            lines.push_back("  " + Show(release) + " CurVer is empty");
+            lines.push_back(Cat({"  ", Show(release), " CurVer is empty"}));
     }
     if (hosts == 0)
         lines.push_back("  (none)");
@@ -445,9 +461,9 @@ std::vector<std::string> DescribeMachine()
                 std::string moduleVersion;
                 std::string uninstall;
                 const std::string moduleKey = set + "\\" + name;
-                std::string line = "    module " + Show(name);
+                std::string line = Cat({"    module ", Show(name)});
                 if (display)
-                    line += " " + Quoted(*display);
+                    line += Cat({" ", Quoted(*display)});
                 line += " version=";
                 line += ReadString(HKEY_LOCAL_MACHINE, moduleKey, "version", moduleVersion) ? Quoted(moduleVersion)
                                                                                               : "(none)";
@@ -478,8 +494,9 @@ std::vector<std::string> DescribeMachine()
     for (const win::RunningObjectTable::Entry& entry : entries) {
         std::string progId;
         ReadString(HKEY_CLASSES_ROOT, "CLSID\\" + entry.classId + "\\ProgID", "", progId);
-        lines.push_back("  " + entry.classId + (progId.empty() ? "" : " " + Show(progId)) + " process " +
-                        std::to_string(entry.processId) + (entry.live ? " running" : " ended (stale entry)"));
+        const std::string shownProgId = progId.empty() ? std::string() : Cat({" ", Show(progId)});
+        lines.push_back(Cat({"  ", entry.classId, shownProgId, " process ", std::to_string(entry.processId),
+                             entry.live ? " running" : " ended (stale entry)"}));
     }
     if (entries.empty())
         lines.push_back("  (none)");
