@@ -30,7 +30,9 @@ constexpr const char* SchemaSql =
     // Values: the row id keeps the order of first writing.
     "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name BLOB NOT NULL,"
     " uname BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
-    "CREATE UNIQUE INDEX vals_by_name ON vals(key, uname);";
+    "CREATE UNIQUE INDEX vals_by_name ON vals(key, uname);"
+    // Values of a key in order of writing, for enumeration.
+    "CREATE INDEX vals_in_order ON vals(key, id);";
 
 constexpr const char* RootNames[RegRootCount] = {
     "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_USERS", "HKEY_CURRENT_CONFIG", "HKEY_PERFORMANCE_DATA",
@@ -193,6 +195,8 @@ void RegistryStore::Close()
     if (m_db)
         sqlite3_close(m_db);
     m_db = nullptr;
+    m_subkeyCursors.clear();
+    m_valueCursors.clear();
 }
 
 LONG RegistryStore::EnsureOpen()
@@ -250,6 +254,8 @@ LONG RegistryStore::Open()
         return status;
     // A large registry stays in memory: lookups then cost the same as in a small one.
     sqlite3_exec(m_db, "PRAGMA cache_size=-16384; PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+    // A registry made before values were enumerated by their order index gets it (where it may be written).
+    sqlite3_exec(m_db, "CREATE INDEX IF NOT EXISTS vals_in_order ON vals(key, id)", nullptr, nullptr, nullptr);
     return LoadRoots();
 }
 
@@ -597,23 +603,84 @@ LONG RegistryStore::HasSubkeys(RegKeyId id, bool& has)
     return Step(s, has);
 }
 
+bool RegistryStore::DatabaseStamp(int64_t& changes, int64_t& version)
+{
+    sqlite3_stmt* s = Prepare("PRAGMA data_version");
+    if (!s)
+        return false;
+    StatementUse use(s);
+    if (sqlite3_step(s) != SQLITE_ROW)
+        return false;
+    version = sqlite3_column_int64(s, 0);
+    changes = sqlite3_total_changes64(m_db);
+    return true;
+}
+
+RegistryStore::EnumCursor* RegistryStore::UsableCursor(std::unordered_map<RegKeyId, EnumCursor>& cursors,
+                                                       RegKeyId key, DWORD index, int64_t changes, int64_t version)
+{
+    auto it = cursors.find(key);
+    if (it == cursors.end())
+        return nullptr;
+    EnumCursor& cursor = it->second;
+    if (cursor.changes != changes || cursor.version != version || (index != cursor.index && index != cursor.index + 1)) {
+        cursors.erase(it);
+        return nullptr;
+    }
+    return &cursor;
+}
+
+void RegistryStore::KeepCursor(std::unordered_map<RegKeyId, EnumCursor>& cursors, RegKeyId key,
+                               const EnumCursor& cursor)
+{
+    // Enumerations that are never finished must not pile up.
+    if (cursors.size() >= 64 && cursors.find(key) == cursors.end())
+        cursors.clear();
+    cursors[key] = cursor;
+}
+
 LONG RegistryStore::SubkeyAt(RegKeyId parent, DWORD index, RegKeyRecord& key)
 {
-    sqlite3_stmt* s = Prepare(
-        "SELECT id, name, class, written, depth, denywrite FROM keys WHERE parent = ?1 ORDER BY uname LIMIT 1 OFFSET ?2");
+    int64_t changes = 0;
+    int64_t version = 0;
+    const bool stamped = DatabaseStamp(changes, version);
+    EnumCursor* cursor = stamped ? UsableCursor(m_subkeyCursors, parent, index, changes, version) : nullptr;
+    sqlite3_stmt* s = nullptr;
+    if (cursor && index == cursor->index + 1)
+        s = Prepare("SELECT id, name, class, written, depth, denywrite, uname FROM keys"
+                    " WHERE parent = ?1 AND uname > ?2 ORDER BY uname LIMIT 1");
+    else if (cursor)
+        s = Prepare("SELECT id, name, class, written, depth, denywrite, uname FROM keys"
+                    " WHERE parent = ?1 AND uname >= ?2 ORDER BY uname LIMIT 1");
+    else
+        s = Prepare("SELECT id, name, class, written, depth, denywrite, uname FROM keys"
+                    " WHERE parent = ?1 ORDER BY uname LIMIT 1 OFFSET ?3");
     if (!s)
         return Fail(sqlite3_errcode(m_db), "cannot enumerate a key");
     StatementUse use(s);
     sqlite3_bind_int64(s, 1, parent);
-    sqlite3_bind_int64(s, 2, index);
+    if (cursor)
+        BindText(s, 2, cursor->uname);
+    else
+        sqlite3_bind_int64(s, 3, index);
     bool row = false;
     if (const LONG status = Step(s, row))
         return status;
-    if (!row)
+    if (!row) {
+        m_subkeyCursors.erase(parent);
         return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+    }
     key.id = sqlite3_column_int64(s, 0);
     key.parent = parent;
     ReadKeyColumns(s, key);
+    if (stamped) {
+        EnumCursor next;
+        next.index = index;
+        next.uname = ColumnBytes(s, 6);
+        next.changes = changes;
+        next.version = version;
+        KeepCursor(m_subkeyCursors, parent, next);
+    }
     return 0;
 }
 
@@ -641,22 +708,45 @@ LONG RegistryStore::GetValue(RegKeyId key, std::string_view name, RegValueRecord
 
 LONG RegistryStore::ValueAt(RegKeyId key, DWORD index, RegValueRecord& value)
 {
-    sqlite3_stmt* s = Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+    int64_t changes = 0;
+    int64_t version = 0;
+    const bool stamped = DatabaseStamp(changes, version);
+    EnumCursor* cursor = stamped ? UsableCursor(m_valueCursors, key, index, changes, version) : nullptr;
+    sqlite3_stmt* s = nullptr;
+    if (cursor && index == cursor->index + 1)
+        s = Prepare("SELECT name, type, data, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1");
+    else if (cursor)
+        s = Prepare("SELECT name, type, data, id FROM vals WHERE key = ?1 AND id >= ?2 ORDER BY id LIMIT 1");
+    else
+        s = Prepare("SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?3");
     if (!s)
         return Fail(sqlite3_errcode(m_db), "cannot enumerate values");
     StatementUse use(s);
     sqlite3_bind_int64(s, 1, key);
-    sqlite3_bind_int64(s, 2, index);
+    if (cursor)
+        sqlite3_bind_int64(s, 2, cursor->id);
+    else
+        sqlite3_bind_int64(s, 3, index);
     bool row = false;
     if (const LONG status = Step(s, row))
         return status;
-    if (!row)
+    if (!row) {
+        m_valueCursors.erase(key);
         return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+    }
     value.name = ColumnBytes(s, 0);
     value.type = static_cast<DWORD>(sqlite3_column_int64(s, 1));
     const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(s, 2));
     const int size = sqlite3_column_bytes(s, 2);
     value.data.assign(data, data + (data ? size : 0));
+    if (stamped) {
+        EnumCursor next;
+        next.index = index;
+        next.id = sqlite3_column_int64(s, 3);
+        next.changes = changes;
+        next.version = version;
+        KeepCursor(m_valueCursors, key, next);
+    }
     return 0;
 }
 

@@ -130,6 +130,27 @@ private:
     int m_depth = 0;  // nesting of explicit transactions
     bool m_abort = false;
     std::unordered_map<const char*, sqlite3_stmt*> m_statements;
+
+    // Where the last enumeration of a key stopped. Asking for the next index
+    // continues after the last name (subkeys, in name order) or row (values,
+    // in order of writing) seen, so that enumerating a key of n entries costs
+    // n lookups instead of n counts from the start. A cursor counts only while
+    // nothing in the database has changed since it was taken (by this
+    // connection or any other), so every index means what it always meant.
+    struct EnumCursor {
+        DWORD index = 0;
+        std::string uname;     // subkeys: the folded name returned at `index`
+        int64_t id = 0;        // values: the row id returned at `index`
+        int64_t changes = -1;  // sqlite3_total_changes64 when it was taken
+        int64_t version = -1;  // PRAGMA data_version when it was taken
+    };
+    bool DatabaseStamp(int64_t& changes, int64_t& version);
+    // The cursor of `key` usable for `index`: null when there is none or it is stale.
+    EnumCursor* UsableCursor(std::unordered_map<RegKeyId, EnumCursor>& cursors, RegKeyId key, DWORD index,
+                             int64_t changes, int64_t version);
+    void KeepCursor(std::unordered_map<RegKeyId, EnumCursor>& cursors, RegKeyId key, const EnumCursor& cursor);
+    std::unordered_map<RegKeyId, EnumCursor> m_subkeyCursors;  // guarded by m_mutex
+    std::unordered_map<RegKeyId, EnumCursor> m_valueCursors;   // guarded by m_mutex
 };
 
 }  // namespace win
