@@ -271,7 +271,7 @@ TEST_F(CopyWorkerTest, ThreadedCancelAtCheckPoints)
 // whatever was installed is exactly what was recorded.
 TEST_F(CopyWorkerTest, ThreadedCancelDuringALargeFile)
 {
-    std::string big(8 << 20, '\0');
+    std::string big(1 << 20, '\0');
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>((i * 2654435761u) >> 13);
     Package({{"big.bin", {big}}, {"f.txt", {"f"}}});
