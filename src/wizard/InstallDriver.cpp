@@ -1,8 +1,290 @@
-// Placeholder of the installation driver: the pages, checks and phases are not built yet, so a run
-// ends right after start-up with nothing installed.
+// The installation driver: pages, checks and the four phases in order, with the Back moves and the rollback points.
 #include "src/wizard/InstallDriver.h"
+
+#include <ctime>
+#include <memory>
+#include <utility>
+
+#include "platform/afx/CWinApp.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinProcess.h"
+#include "res/resource.h"
+#include "src/ErrorState.h"
+#include "src/INSTOOL.h"
+#include "src/Workspace.h"
+#include "src/host/AcadRunning.h"
+#include "src/host/AcadSelection.h"
+#include "src/host/PreviousModules.h"
+#include "src/host/CoreCheck.h"
+#include "src/install/CDestinationDlg.h"
+#include "src/install/CProgressDlg.h"
+#include "src/install/CopyWorker.h"
+#include "src/install/DirectoryScript.h"
+#include "src/registry/CoreRegistry.h"
+#include "src/registry/RegTreeScript.h"
+#include "src/registry/RegistryFunctions.h"
+#include "src/registry/RegistryWorker.h"
+#include "src/uninstall/Rollback.h"
+#include "src/uninstall/UninstallScript.h"
+#include "src/wizard/CLanguageDlg.h"
+#include "src/wizard/CResourceLibrary.h"
+#include "src/wizard/CTextPageDlg.h"
+#include "src/wizard/CUserInfoDlg.h"
+#include "src/wizard/InstallContext.h"
+
+namespace {
+
+// The steps of the sequence that Back can return to.
+enum class Step { Language, Welcome, Copyright, Acad, Destination };
+
+// Extracts member `name`, decompressed, to the workspace file `fileName`; true on success.
+bool Extract(const char* name, const char* fileName)
+{
+    return ExtractArchiveMember(PackageArchive, name, PackageFile, WorkspaceFilePath(fileName), 1) == 0;
+}
+
+// A language library named in "lng.dat" is a file of the workspace: a name that would lead
+// out of it (a path, a drive) is neither extracted nor loaded.
+bool IsPlainFileName(const CString& name)
+{
+    return !name.IsEmpty() && name.FindOneOf("\\/:") < 0 && name != "." && name != "..";
+}
+
+// Runs one worker phase in a progress dialog; true when the worker reached the end of its script.
+bool RunWorkerPhase(AFX_THREADPROC worker)
+{
+    auto dialog = std::make_unique<CProgressDlg>();
+    dialog->SetWorker(worker, &WorkerStop);
+    (void)dialog->DoModal();
+    const int32_t outcome = dialog->Outcome.load();
+    dialog.reset();
+    return outcome == 0;
+}
+
+// The company and user name stored with the core, their use counts and the time of this installation.
+void WriteOwnerNames(std::unique_ptr<CUserInfoDlg> page)
+{
+    const CString main = DestRegPath + "\\" + CoreMainSubkey;
+    const CString shared = SharedRegPath + "\\" + CoreMainSubkey;
+    (void)WriteRegValue(main, OwnerCompanyValue, page->Company, "STR");
+    (void)IncrementRegCounter(shared, OwnerCompanyValue);
+    (void)WriteRegValue(main, OwnerNameValue, page->UserName, "STR");
+    (void)IncrementRegCounter(shared, OwnerNameValue);
+    (void)LogRegValue(main, OwnerNameValue, 1);
+    (void)LogRegValue(main, OwnerCompanyValue, 1);
+    page.reset();
+    CString now;
+    now.Format("%d", static_cast<int>(std::time(nullptr)));
+    (void)WriteRegValue(main, UpdateMenuValue, now, "STR");
+    (void)LogRegValue(main, UpdateMenuValue, 0);
+}
+
+// Steps 17 to 21, after the owner names: the four phases and the finish page. Every failure rolls back.
+void InstallAndFinish()
+{
+    if (!Extract("Dirs.scr", "Dirs.scr")) {
+        (void)EndUninstallScript(1);
+        ShowInstallError();
+        return;
+    }
+    if (RunDirectoryScript(WorkspaceFilePath("Dirs.scr")) != 0) {
+        (void)EndUninstallScript(1);
+        return;
+    }
+
+    if (!Extract("Copy.scr", "Copy.scr")) {
+        (void)EndUninstallScript(1);
+        ShowInstallError();
+        return;
+    }
+    CopyScriptPath = WorkspaceFilePath("Copy.scr");
+    ScriptLineFlag = 0;
+    if (!RunWorkerPhase(CopyWorker)) {
+        (void)EndUninstallScript(1);
+        return;
+    }
+
+    if (!Extract("RegTree.scr", "RegTree.scr")) {
+        (void)EndUninstallScript(1);
+        ShowInstallError();
+        return;
+    }
+    if (RunRegTreeScript(WorkspaceFilePath("RegTree.scr")) != 0) {
+        (void)EndUninstallScript(1);
+        ShowInstallError();
+        return;
+    }
+
+    if (!Extract("Reg.scr", "Reg.scr")) {
+        (void)EndUninstallScript(1);
+        ShowInstallError();
+        return;
+    }
+    RegScriptPath = WorkspaceFilePath("Reg.scr");
+    ScriptLineFlag = 0;
+    if (!RunWorkerPhase(RegistryWorker)) {
+        (void)EndUninstallScript(1);
+        return;
+    }
+
+    Sleep(100);
+    if (Extract("Finish." + LanguageCode, "Finish.txt")) {
+        CString caption;
+        caption.LoadString(IDS_CAPTION_FINISHED);
+        (void)ShowTextPage("Finish.txt", caption, 0, 0, 0);
+        ClearError();
+    }
+    (void)EndUninstallScript(0);
+}
+
+// Steps 2 to 16 and then the phases; returns when the installation has ended in any way.
+void RunSequence(std::unique_ptr<CResourceLibrary>& library)
+{
+    Step step = Step::Language;
+    for (;;) {
+        switch (step) {
+        case Step::Language: {
+            library.reset();
+            if (ChooseLanguage(WorkspaceFilePath("lng.dat"), LanguageLibrary, LanguageCode) != 0)
+                return;
+            if (IsPlainFileName(LanguageLibrary)) {
+                if (!Extract(LanguageLibrary, LanguageLibrary))
+                    ClearError();
+                library = std::make_unique<CResourceLibrary>(WorkspaceFilePath(LanguageLibrary));
+            }
+            while (IsAcadRunning() != 0) {
+                if (AfxMessageBox(IDS_ACAD_RUNNING, MB_RETRYCANCEL | MB_ICONERROR, 0) == IDCANCEL)
+                    return;
+            }
+            step = Step::Welcome;
+            break;
+        }
+        case Step::Welcome: {
+            if (!Extract("Welcome." + LanguageCode, "Welcome.txt")) {
+                ClearError();
+                step = Step::Copyright;
+                break;
+            }
+            CString caption;
+            caption.LoadString(IDS_CAPTION_WELCOME);
+            const int result = ShowTextPage("Welcome.txt", caption, 1, 1, 0);
+            if (result == 1) {
+                step = Step::Language;
+                break;
+            }
+            if (result != 0)
+                return;
+            step = Step::Copyright;
+            break;
+        }
+        case Step::Copyright: {
+            if (!Extract("Copyright." + LanguageCode, "Copyright.txt")) {
+                ClearError();
+                step = Step::Acad;
+                break;
+            }
+            CString caption;
+            caption.LoadString(IDS_CAPTION_COPYRIGHT);
+            const int result = ShowTextPage("Copyright.txt", caption, 1, 1, 0);
+            if (result == 1) {
+                step = Step::Welcome;
+                break;
+            }
+            if (result != 0)
+                return;
+            step = Step::Acad;
+            break;
+        }
+        case Step::Acad: {
+            if (!Extract("Acad.ver", "Acad.ver")) {
+                ShowInstallError();
+                return;
+            }
+            const int result = ChooseAcad(WorkspaceFilePath("Acad.ver"));
+            if (result == 1) {
+                step = Step::Copyright;
+                break;
+            }
+            if (result != 0)
+                return;
+            if (!Extract("Core.ver", "Core.ver")) {
+                ShowInstallError();
+                return;
+            }
+            if (CheckCore(WorkspaceFilePath("Core.ver")) == 0)
+                return;
+            if (!Extract("Module.ver", "Module.ver")) {
+                ShowInstallError();
+                return;
+            }
+            if (ReadModuleVer(WorkspaceFilePath("Module.ver")) == 0)
+                return;
+            step = Step::Destination;
+            break;
+        }
+        case Step::Destination: {
+            if (DestDir.IsEmpty()) {
+                const int result = RunDestinationPage();
+                if (result == 1) {
+                    step = Step::Acad;
+                    break;
+                }
+                if (result != 0)
+                    return;
+            }
+            (void)CreateDirectoryPath(DestDir);
+            if (RemovePreviousModules() != 0)
+                return;
+
+            // From the uninstall script on, every way out either rolls back or finishes. The
+            // uninstaller that rolls back is put into the workspace first: without it nothing
+            // could be undone, so nothing is begun.
+            if (!Extract("Uninstal.txt", "Uninstal.txt") || ExtractUninstaller() != 0) {
+                ShowInstallError();
+                return;
+            }
+            if (OpenUninstallScript(WorkspaceFilePath("Uninstal.txt")) != 0) {
+                (void)EndUninstallScript(1);
+                ShowInstallError();
+                return;
+            }
+            if (WriteModuleVersion() != 0) {
+                (void)EndUninstallScript(1);
+                return;
+            }
+
+            auto page = std::make_unique<CUserInfoDlg>();
+            if (page->DoModal() != IDOK) {
+                const int pageResult = page->PageResult;
+                page.reset();
+                if (pageResult == 2)
+                    break;  // back to this step: no page any more, as DestDir is set
+                (void)EndUninstallScript(1);
+                return;
+            }
+            WriteOwnerNames(std::move(page));
+            InstallAndFinish();
+            return;
+        }
+        }
+    }
+}
+
+}  // namespace
 
 int RunInstallation()
 {
+    char systemDirectory[MAX_PATH];
+    const UINT length = GetSystemDirectory(systemDirectory, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || !Extract("lng.dat", "lng.dat")) {
+        ShowInstallError();
+        return 0;
+    }
+    SystemDir = systemDirectory;
+
+    // The language library stays in force until the sequence ends, whichever way it ends.
+    std::unique_ptr<CResourceLibrary> library;
+    RunSequence(library);
+    library.reset();
     return 0;
 }
