@@ -20,7 +20,7 @@ constexpr const char kBanner[] = "Erste Zeile\r\nZweite Zeile\r\nDritte Zeile\r\
 TEST(Paint, PackageRunPaintsBannerAndEnds)
 {
     TempMachine machine;
-    const auto run = RunSetup(machine, {{"banner.dat", kBanner}}, "", "", "1030x770");
+    const auto run = RunSetup(machine, {{"banner.dat", kBanner}, {"lng.dat", "\n"}}, "", "", "1030x770");
     EXPECT_EQ(run.exitCode, 0) << run.All();
     const std::string background = "draw 102 rect 0,0,1030,770 pen=solid/2/#FFFFD2 brush=#FFFFD2";
     EXPECT_EQ(run.Starting(background).size(), 2u) << "one erase before start-up, one forced after it\n" << run.All();
@@ -57,16 +57,17 @@ TEST(Paint, PartialBanners)
     struct Case {
         const char* what;
         std::map<std::string, std::string> members;
-        size_t texts;  // drawn texts: name, sign, banner lines
+        size_t texts;         // drawn texts: name, sign, banner lines
+        const char* answers;  // without "lng.dat" the driver ends with the installation error box
     } cases[] = {
-        {"no members", {}, 0},
-        {"no banner member", {{"Other.txt", "x"}}, 2},
-        {"two lines", {{"banner.dat", "Eins\nZwei\n"}}, 4},
+        {"no members", {}, 0, "box \"Fehler in der Installationsdatei\" OK\n"},
+        {"no banner member", {{"Other.txt", "x"}, {"lng.dat", "\n"}}, 2, ""},
+        {"two lines", {{"banner.dat", "Eins\nZwei\n"}, {"lng.dat", "\n"}}, 4, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempMachine machine;
-        const auto run = RunSetup(machine, c.members, "");
+        const auto run = RunSetup(machine, c.members, c.answers);
         EXPECT_EQ(run.exitCode, 0) << run.All();
         EXPECT_EQ(run.Starting("draw 102 text ").size(), c.texts) << run.All();
         EXPECT_EQ(run.Starting("draw 102 rect ").size(), 2u) << run.All();
@@ -74,7 +75,7 @@ TEST(Paint, PartialBanners)
 
     TempMachine machine;
     const std::string longLine(100, 'W');  // 100 letters of 11 pixels in a text area of 922: 83 fit
-    const auto run = RunSetup(machine, {{"banner.dat", longLine + "\n"}}, "");
+    const auto run = RunSetup(machine, {{"banner.dat", longLine + "\n"}, {"lng.dat", "\n"}}, "");
     const auto texts = run.Starting("draw 102 text \"WWW");
     ASSERT_EQ(texts.size(), 1u) << run.All();
     EXPECT_NE(texts[0].find("shown=\"" + std::string(83, 'W') + "\""), std::string::npos) << texts[0];

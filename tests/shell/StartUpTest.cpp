@@ -27,7 +27,8 @@ namespace {
 using vel::test::BuildPackage;
 using vel::test::TempMachine;
 
-const std::map<std::string, std::string> kNoBanner = {{"Copy.scr", "; nothing\n"}};
+// "lng.dat" of one empty line is refused by the driver without a message, so a run ends right after start-up.
+const std::map<std::string, std::string> kNoBanner = {{"Copy.scr", "; nothing\n"}, {"lng.dat", "\n"}};
 
 class StartUpTest : public ::testing::Test {
 protected:
@@ -177,7 +178,7 @@ protected:
 // product name, and the member is extracted and read again at every erase.
 TEST_F(StartUpTest, EmptyFirstBannerLineIsReadAgain)
 {
-    MakePackage("setup.exe", {{"banner.dat", "\r\nZweite Zeile\r\n"}});
+    MakePackage("setup.exe", {{"banner.dat", "\r\nZweite Zeile\r\n"}, {"lng.dat", "\n"}});
     win::SetCommandLine("C:\\setup.exe");
     theApp.SetCommandLineText(GetCommandLine());
     ScriptUi ui("");
