@@ -7,7 +7,13 @@ bin=build/bin
 machine=build/demo-machine
 
 rm -rf "$machine"
-mkdir -p "$machine/drive_c/Temp" "$machine/drive_c/WINDOWS/SYSTEM32"
+# A fresh machine with the host product the demo module is for and the core it needs.
+"$bin/velmachine" init "$machine"
+"$bin/velmachine" add-host "$machine" --release R15.0 --id ACAD-1 --location 'C:\Program Files\AutoCAD 2000' \
+  --product 'AutoCAD 2000' --language Deutsch --current
+"$bin/velmachine" add-core "$machine" --release R15.0 --id ACAD-1 --location 'C:\Program Files\Velmorix' \
+  --version '4 7 0'
+mkdir -p "$machine/drive_c/Temp"
 "$bin/velpack" build --stub "$bin/velsetup" --out "$machine/drive_c/VelmorixDemoSetup.exe" examples/demo/package
 echo "== package members"
 "$bin/velpack" list "$machine/drive_c/VelmorixDemoSetup.exe"
