@@ -415,4 +415,55 @@ TEST_F(DriverTest, UpgradeThenRemove)
     EXPECT_EQ(Export("HKLM\\Software\\Velmorix"), WithoutEmptyKey(registryBefore, kSharedMainLine));
 }
 
+// Guards the language library scope: with two languages the page lists them sorted; the English
+// library's texts are in force for the pages after it; Back on the welcome page gives the library up,
+// shows the language page again and the next choice brings its own texts.
+TEST_F(DriverTest, LanguageLibraryAndBackToTheLanguagePage)
+{
+    AddCore();
+    std::map<std::string, std::string> package = Package();
+    package["lng.dat"] = "English=english.lng;eng\nDeutsch=ger.lng;ger\n";
+    package["english.lng"] = ReadFile(std::string(VEL_BIN_DIR) + "/english.lng");
+    package["Welcome.eng"] = "Welcome to the test module.\r\n";
+    const SetupRun run = RunSetup(machine, package,
+                                  "dialog 163 select 1014 \"English\"\n"
+                                  "dialog 163 click OK\n"
+                                  "dialog 129 click 1046\n"
+                                  "dialog 163 click OK\n"
+                                  "dialog 129 escape\n"
+                                  "box \"wirklich abbrechen\" caption \"Installations-Abbruch\" YES\n");
+    ASSERT_EQ(run.exitCode, 0) << run.All();
+    EXPECT_TRUE(run.Has("control 163:1014 LISTBOX enabled visible sel=0 items=[\"Deutsch\",\"English\"]")) << run.All();
+    std::vector<std::string> shown;
+    for (const std::string& line : run.Starting("show 129 "))
+        shown.push_back(line.substr(0, line.find(" rect=")));
+    const std::vector<std::string> expected = {"show 129 \"Welcome\"", "show 129 \"Willkommen\""};
+    EXPECT_EQ(shown, expected) << run.All();
+    EXPECT_TRUE(run.Has("control 129:1001 EDIT enabled visible readonly text=\"Welcome to the test module.\\r\\n\""))
+        << run.All();
+    EXPECT_EQ(Files("Velmorix"), std::vector<std::string>{"Velmorix/"});
+}
+
+// Guards the pages whose member is missing: without "Welcome." the run starts on the copyright page,
+// Back there finds no welcome page and shows the copyright page again; without "Finish." the
+// installation ends without a last page and keeps its uninstall script.
+TEST_F(DriverTest, MissingWelcomeAndFinishMembers)
+{
+    AddCore();
+    std::map<std::string, std::string> package = Package();
+    package.erase("Welcome.ger");
+    package.erase("Finish.ger");
+    const SetupRun run = RunSetup(machine, package,
+                                  "dialog 129 click 1046\n"
+                                  "dialog 129 click OK\n"
+                                  "dialog 159 set 1010 \"Firma\"\n"
+                                  "dialog 159 set 1011 \"Benutzer\"\n"
+                                  "dialog 159 click OK\n");
+    ASSERT_EQ(run.exitCode, 0) << run.All();
+    EXPECT_EQ(run.Starting("show 129 \"Copyright\"").size(), 2u) << run.All();
+    EXPECT_EQ(run.Starting("show 129 ").size(), 2u) << run.All();
+    EXPECT_TRUE(run.Starting("box ").empty()) << run.All();
+    EXPECT_EQ(MaskedScript(machine.ReadHostFile("Velmorix/testmod/testmod.uns")), kHeader + kRecords);
+}
+
 }  // namespace
