@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "platform/afx/BestFit1252.h"
+#include "platform/win/WinNls.h"
+
 namespace {
 
 // Limits that keep a hostile module from costing more than a real one ever needs.
@@ -117,37 +120,10 @@ private:
     bool m_ok = true;
 };
 
-// Windows-1252 byte of the UTF-16 code units 0x80-0x9F of that code page.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-char ToCp1252(char16_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return static_cast<char>(c);
-    for (int i = 0; i < 32; ++i) {
-        if (kCp1252High[i] == c)
-            return static_cast<char>(0x80 + i);
-    }
-    return '?';
-}
-
-// UTF-16 to Windows-1252 as the ANSI functions convert; what the code page
-// cannot show becomes '?' (a surrogate pair becomes one '?').
+// UTF-16 to Windows-1252 as the ANSI functions convert, with the system's best fit.
 std::string Utf16To1252(const char16_t* text, size_t length)
 {
-    std::string out;
-    out.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            ++i;
-        out.push_back(ToCp1252(c));
-    }
-    return out;
+    return AnsiFromUtf16BestFit(text, length);
 }
 
 std::string Utf16To1252(const std::u16string& text)
@@ -423,14 +399,41 @@ std::unique_ptr<CResourceModule> CResourceModule::OpenPe(const uint8_t* data, si
 
 bool CResourceModule::FindRaw(int type, int id, const uint8_t*& data, size_t& size) const
 {
+    // Of a resource held in several languages, the loader gives the user's default language,
+    // else the neutral one, else the first in the module.
+    const Entry* first = nullptr;
+    const Entry* neutral = nullptr;
+    bool several = false;
+    LANGID user = 0;
     for (const Entry& e : m_entries) {
-        if (e.type == type && e.name == id) {
-            data = m_data.data() + e.offset;
-            size = e.size;
-            return true;
+        if (e.type != type || e.name != id)
+            continue;
+        if (first == nullptr) {
+            first = &e;
+            continue;
         }
+        if (!several) {
+            several = true;
+            user = GetUserDefaultLangID();
+            if (first->language == user)
+                break;
+            if (PRIMARYLANGID(first->language) == 0)
+                neutral = first;
+        }
+        if (e.language == user) {
+            first = &e;
+            neutral = nullptr;
+            break;
+        }
+        if (neutral == nullptr && PRIMARYLANGID(e.language) == 0)
+            neutral = &e;
     }
-    return false;
+    const Entry* chosen = neutral != nullptr ? neutral : first;
+    if (chosen == nullptr)
+        return false;
+    data = m_data.data() + chosen->offset;
+    size = chosen->size;
+    return true;
 }
 
 bool CResourceModule::Validate(std::string& error) const

@@ -61,7 +61,8 @@ public:
     static constexpr int RT_STRING_ = 6;
     static constexpr int RT_GROUP_ICON_ = 14;
 
-    // The raw bytes of resource (type, id), any language; false when absent.
+    // The raw bytes of resource (type, id); of one held in several languages, the entry of the
+    // user's default language, else the neutral one, else the first. False when absent.
     bool FindRaw(int type, int id, const uint8_t*& data, size_t& size) const;
     // How many resources the module holds.
     size_t Count() const { return m_entries.size(); }

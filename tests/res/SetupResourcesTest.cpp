@@ -209,8 +209,9 @@ TEST(SetupDialogs, TemplateDetailsSurviveCompilation)
     ASSERT_TRUE(module->FindDialog(IDD_LANGUAGE, language));
     EXPECT_EQ(Item(language, 1014)->windowClass, "LISTBOX");
     EXPECT_NE(Item(language, 1014)->style & LBS_SORT, 0u);
-    EXPECT_EQ(Item(language, 1)->text, "Next\nFortsetzen\n?alej");
-    EXPECT_EQ(Item(language, 2)->text, "Cancel\nAbbrechen\nZru\x9Ai?");
+    // The Slovak words reach the program by the system's best fit: "Ďalej", "Zrušiť".
+    EXPECT_EQ(Item(language, 1)->text, "Next\nFortsetzen\nDalej");
+    EXPECT_EQ(Item(language, 2)->text, "Cancel\nAbbrechen\nZru\x9Ait");
 
     DialogTemplate acad;
     ASSERT_TRUE(module->FindDialog(IDD_ACAD_SELECT, acad));
