@@ -193,8 +193,10 @@ void CDialog::Finish()
 {
     UiThread& ui = UiThread::Get();
     ui.RemoveModal(m_hWnd);
-    if (WindowRecord* dialog = LookupWindow(m_hWnd))
+    if (WindowRecord* dialog = LookupWindow(m_hWnd)) {
         RequireUiBackend("a dialog runs without a user-interface backend").WindowDestroyed(*dialog, m_result);
+        dialog->shown = false;  // reported: its destruction is not reported again
+    }
     DestroyWindow();
     if (WindowRecord* owner = LookupWindow(m_disabledOwner)) {
         owner->enabled = true;

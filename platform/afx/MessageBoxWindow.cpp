@@ -141,6 +141,7 @@ int RunMessageBox(HWND ownerHandle, const std::string& text, const std::string& 
     ui.RemoveModal(self);
     if (WindowRecord* record = LookupWindow(self)) {
         backend.WindowDestroyed(*record, result);
+        record->shown = false;
         ui.DestroyWindowRecord(record);
     }
     if (WindowRecord* back = LookupWindow(disabledOwner)) {

@@ -263,8 +263,19 @@ void UiThread::DestroyWindowRecord(WindowRecord* window)
 {
     if (!window)
         return;
-    for (UiWindow* child : std::vector<UiWindow*>(window->children))
+    // A control that goes while its dialog is shown is a change the backend
+    // must see; a whole dialog was reported as it ended (its controls go with it).
+    // A dialog destroyed while it is shown (not by the end of its modal loop) too.
+    if (window->IsDialog() ? window->shown : (window->parent && window->parent->shown)) {
+        if (UiBackend* backend = CurrentUiBackend())
+            backend->WindowDestroyed(*window, 0);
+        window->shown = false;
+    }
+    for (UiWindow* child : std::vector<UiWindow*>(window->children)) {
+        // Detached first, so that the children of a dialog that goes are not reported one by one.
+        child->parent = nullptr;
         DestroyWindowRecord(static_cast<WindowRecord*>(child));
+    }
     if (window->wnd)
         window->wnd->m_hWnd = nullptr;
     if (window->wrapper)

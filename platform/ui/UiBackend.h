@@ -59,8 +59,10 @@ public:
     virtual void WindowShown(const UiWindow& dialog) = 0;
     // Something the user can see of `window` changed (only while its dialog is shown).
     virtual void WindowChanged(const UiWindow& window, WindowChange what) = 0;
-    // The dialog's modal loop ended with `result` (a box: the button); the windows are destroyed after the call.
-    virtual void WindowDestroyed(const UiWindow& dialog, INT_PTR result) = 0;
+    // The dialog's modal loop ended with `result` (a box: the button); the dialog and its
+    // controls are destroyed after the call. Also a single control of a shown dialog that
+    // is destroyed (result 0; window.IsDialog() false): it leaves its dialog after the call.
+    virtual void WindowDestroyed(const UiWindow& window, INT_PTR result) = 0;
     // The window's painting: what its WM_ERASEBKGND and WM_PAINT drew, in
     // order; ops from `firstNew` on are new (drawn through a client device
     // context after the paint: they come on top). A backend keeps the list and

@@ -333,3 +333,20 @@ TEST(AnswerFileLimits, DirectoryLargeAndEndlessFilesAreRefused)
     writer.join();
     std::filesystem::remove_all(dir);
 }
+
+// Guards the completeness of the notifications: a control destroyed while
+// its dialog is shown is reported, so that a backend drops what it shows of it.
+TEST(SeamNotifications, ControlDestroyedWhileShownIsReported)
+{
+    ScriptUi ui("");
+    HookDlg dialog;
+    dialog.init = [](HookDlg& self) { self.PostMessage(WM_PING, 0, 0); };
+    dialog.ping = [&] {
+        dialog.GetDlgItem(IDOK)->SendMessage(WM_CLOSE, 0, 0);
+        EXPECT_EQ(dialog.GetDlgItem(IDOK), nullptr);
+        dialog.EndDialog(IDCANCEL);
+    };
+    dialog.DoModal();
+    EXPECT_TRUE(ui.Has("destroy 50:1")) << ui.All();
+    EXPECT_TRUE(ui.Has("end 50 result=2")) << ui.All();
+}

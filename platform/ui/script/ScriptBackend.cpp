@@ -287,6 +287,11 @@ void ScriptBackend::WindowShown(const UiWindow& dialog)
 
 void ScriptBackend::WindowDestroyed(const UiWindow& dialog, INT_PTR result)
 {
+    if (!dialog.IsDialog()) {
+        if (dialog.Dialog()->kind != WindowKind::MessageBox)
+            m_transcript.Write("destroy " + Name(dialog));
+        return;
+    }
     if (dialog.kind == WindowKind::MessageBox)
         return;  // its answer line says how it ended
     m_updates.erase(dialog.handle);
