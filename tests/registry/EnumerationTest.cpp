@@ -40,14 +40,27 @@ protected:
         char name[256];
         DWORD length = sizeof name;
         const LONG status = RegEnumKeyEx(m_key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-        return status == 0 ? std::string(name, length) : "#" + std::to_string(status);
+        return status == 0 ? std::string(name, length) : Failed(status);
     }
     std::string ValueAt(DWORD index)
     {
         char name[256];
         DWORD length = sizeof name;
         const LONG status = RegEnumValue(m_key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-        return status == 0 ? std::string(name, length) : "#" + std::to_string(status);
+        return status == 0 ? std::string(name, length) : Failed(status);
+    }
+    // "#" and the status of a failed call (GCC 12 at -O3 misreads chains of + on temporaries).
+    static std::string Failed(LONG status)
+    {
+        std::string text(1, '#');
+        text.append(std::to_string(status));
+        return text;
+    }
+    static std::string Named(char letter, int number)
+    {
+        std::string text(1, letter);
+        text.append(std::to_string(number));
+        return text;
     }
     // The same change made by another process (velreg), which this connection only sees in the database.
     void VelregSet(const std::string& key, const std::string& name)
@@ -76,7 +89,7 @@ TEST_F(EnumerationTest, SubkeysByIndexAsCountedFromTheStart)
 {
     std::vector<std::string> names;
     for (int i = 0; i < 300; ++i) {
-        names.push_back("k" + std::to_string((i * 37) % 300));
+        names.push_back(Named('k', (i * 37) % 300));
         AddKey(names.back());
     }
     std::vector<std::string> sorted = names;
@@ -100,9 +113,9 @@ TEST_F(EnumerationTest, SubkeysByIndexAsCountedFromTheStart)
 TEST_F(EnumerationTest, ValuesByIndexInOrderOfWriting)
 {
     for (int i = 0; i < 200; ++i)
-        AddValue("v" + std::to_string(199 - i));
+        AddValue(Named('v', 199 - i));
     for (DWORD i = 0; i < 200; ++i)
-        ASSERT_EQ(ValueAt(i), "v" + std::to_string(199 - i)) << i;
+        ASSERT_EQ(ValueAt(i), Named('v', 199 - static_cast<int>(i))) << i;
     EXPECT_EQ(ValueAt(200), "#259");
 
     EXPECT_EQ(ValueAt(3), "v196");
@@ -124,7 +137,7 @@ TEST_F(EnumerationTest, ValuesByIndexInOrderOfWriting)
         EXPECT_EQ(ValueAt(i), i == 0 ? "v199" : "v197");
         DWORD length = sizeof name;
         ASSERT_EQ(RegEnumValue(other, i, name, &length, nullptr, nullptr, nullptr, nullptr), 0L);
-        EXPECT_EQ(std::string(name), "o" + std::to_string(i));
+        EXPECT_EQ(std::string(name), Named('o', static_cast<int>(i)));
     }
     RegCloseKey(other);
 }
