@@ -54,7 +54,9 @@ class UninstallFixture : public ::testing::Test {
 protected:
     // Runs build/bin/veluninstall as CreateProcess starts it: its own Windows path, a blank and
     // `arguments` as the exact command line. `environment` entries are added ("NAME=value").
-    UninstallRun Uninstall(const std::string& arguments, const std::vector<std::string>& environment = {})
+    // `hostDirectory`, when given, is the host directory it starts in.
+    UninstallRun Uninstall(const std::string& arguments, const std::vector<std::string>& environment = {},
+                           const std::string& hostDirectory = "")
     {
         char resolved[PATH_MAX];
         const std::string program = realpath((std::string(VEL_BIN_DIR) + "/veluninstall").c_str(), resolved)
@@ -83,6 +85,8 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!hostDirectory.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, hostDirectory.c_str());
         UninstallRun run;
         pid_t pid = 0;
         const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());

@@ -224,6 +224,20 @@ TEST_F(VeluninstallTest, RollbackRemovesTheScriptAndEmptyDirectoriesAboveIt)
     EXPECT_TRUE(machine.HostExists("Dest dir"));
 }
 
+// Guards a relative script path: it is taken from the directory the uninstaller starts in,
+// although the uninstaller then leaves that directory (it may be one it removes).
+TEST_F(VeluninstallTest, RelativeScriptPathIsTakenFromTheStartDirectory)
+{
+    machine.MakeDir("Mod/data");
+    machine.WriteHostFile("Mod/data/a.txt", "a");
+    WriteScript({"0 0@C:\\Mod\\data\\a.txt", "6 0@C:\\Mod\\data"});
+    const vel::test::UninstallRun run = Uninstall("..\\mod.uns /f", {}, machine.Host("Mod/data"));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(machine.HostExists("Mod/data"));
+    EXPECT_FALSE(machine.HostExists("Mod/mod.uns"));
+    EXPECT_TRUE(machine.HostExists("Mod"));  // directly below the drive root: stays
+}
+
 // Guards the user's removal: one question through the user-interface backends, naming the
 // module; No removes nothing; Yes removes with a progress line per item.
 TEST_F(VeluninstallTest, UserRemovalAsksOnceAndShowsProgress)

@@ -13,11 +13,13 @@ namespace {
 constexpr const char* Caption = "Deinstallation";
 
 // The uninstaller works from the drive root, so that no directory it removes is its current one.
-void LeaveCurrentDirectory(const std::string& scriptPath)
+// A relative script path is made full first, against the directory the uninstaller was started in.
+void LeaveCurrentDirectory(std::string& scriptPath)
 {
     char buffer[MAX_PATH + 1] = {};
     const DWORD length = GetFullPathName(scriptPath.c_str(), sizeof buffer, buffer, nullptr);
     if (length >= 3 && length < sizeof buffer && buffer[1] == ':') {
+        scriptPath.assign(buffer, length);
         buffer[3] = '\0';
         SetCurrentDirectory(buffer);
     }
@@ -31,8 +33,9 @@ void Refusal(const std::string& scriptPath, const std::string& error)
 
 }  // namespace
 
-int RunSilentRemoval(const UninstallCommandLine& request)
+int RunSilentRemoval(const UninstallCommandLine& commandLine)
 {
+    UninstallCommandLine request = commandLine;
     LeaveCurrentDirectory(request.scriptPath);
     UninstallScript script;
     std::string error;
