@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -84,6 +88,26 @@ TEST_F(RegisterComponentTest, ModuleFunctions)
     EXPECT_EQ(GetProcAddress(second, "DllRegisterServer"), nullptr);
     EXPECT_FALSE(FreeLibrary(second));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+    // A cut copy (as a damaged payload leaves it) is refused before the loader maps it, which
+    // would otherwise end the process with a bus error on the first touch of a missing page.
+    const std::string bytes = machine.ReadHostFile("Dest/comp.dll");
+    Elf64_Ehdr header{};
+    std::memcpy(&header, bytes.data(), sizeof header);
+    size_t loadEnd = 0;  // where the last loadable segment's bytes end in the file
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD)
+            loadEnd = std::max(loadEnd, static_cast<size_t>(segment.p_offset + segment.p_filesz));
+    }
+    ASSERT_GT(loadEnd, 200u);
+    for (size_t cut : {size_t{10}, size_t{200}, loadEnd - 1}) {
+        machine.WriteHostFile("Dest/cut.dll", bytes.substr(0, cut));
+        EXPECT_EQ(LoadLibraryEx("C:\\Dest\\cut.dll", nullptr, 0), nullptr) << cut;
+        EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT) << cut;
+        EXPECT_EQ(RegisterComponent("C:\\Dest\\cut.dll"), 0) << cut;
+    }
 
     EXPECT_EQ(LoadLibraryEx("C:\\Dest\\missing.dll", nullptr, 0), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
