@@ -58,6 +58,13 @@ protected:
     UninstallRun Uninstall(const std::string& arguments, const std::vector<std::string>& environment = {},
                            const std::string& hostDirectory = "")
     {
+        return Finish(Start(arguments, environment, hostDirectory, 0), 0);
+    }
+
+    // The same in two steps, for runs side by side; `slot` keeps their outputs apart. -1 when it cannot start.
+    pid_t Start(const std::string& arguments, const std::vector<std::string>& environment,
+                const std::string& hostDirectory, int slot)
+    {
         char resolved[PATH_MAX];
         const std::string program = realpath((std::string(VEL_BIN_DIR) + "/veluninstall").c_str(), resolved)
                                         ? resolved
@@ -79,26 +86,36 @@ protected:
         std::string argv0 = program;
         char* argv[] = {argv0.data(), nullptr};
 
-        const std::string outPath = machine.Root() + "/uninstall.out";
-        const std::string errPath = machine.Root() + "/uninstall.err";
+        const std::string outPath = OutputPath(slot, "out");
+        const std::string errPath = OutputPath(slot, "err");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (!hostDirectory.empty())
             posix_spawn_file_actions_addchdir_np(&actions, hostDirectory.c_str());
-        UninstallRun run;
         pid_t pid = 0;
         const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
+        return rc == 0 ? pid : -1;
+    }
+
+    UninstallRun Finish(pid_t pid, int slot)
+    {
+        UninstallRun run;
+        if (pid < 0)
             return run;
         int status = 0;
         waitpid(pid, &status, 0);
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = Slurp(outPath);
-        run.err = Slurp(errPath);
+        run.out = Slurp(OutputPath(slot, "out"));
+        run.err = Slurp(OutputPath(slot, "err"));
         return run;
+    }
+
+    std::string OutputPath(int slot, const char* kind) const
+    {
+        return machine.Root() + "/uninstall" + std::to_string(slot) + "." + kind;
     }
 
     static std::string Slurp(const std::string& hostPath)

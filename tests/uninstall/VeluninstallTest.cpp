@@ -82,6 +82,46 @@ TEST_F(VeluninstallTest, SharedFilesAreCountedDown)
     EXPECT_TRUE(KeyExists(SharedDlls));  // the system's table itself stays
 }
 
+// Guards the one registry transaction per run: uninstallers of several modules running at the
+// same time each count the shared file and value down once, so together they reach 0.
+TEST_F(VeluninstallTest, SimultaneousRemovalsLoseNoCount)
+{
+    constexpr int Modules = 4;
+    constexpr int Values = 150;  // enough work per run for the runs to overlap
+    const std::string own = "Software\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\MAIN";
+    const std::string shared = "SOFTWARE\\Velmorix\\SharedReg\\R15.0\\ACAD-1\\DEFAULT_SET\\MAIN";
+    machine.MakeDir("Common");
+    machine.WriteHostFile("Common/shared.dll", "dll");
+    SetDword(SharedDlls, "C:\\Common\\shared.dll", Modules);
+    std::vector<std::string> records = {"0 1@C:\\Common\\shared.dll"};
+    RegBeginTransaction();
+    for (int v = 0; v < Values; ++v) {
+        const std::string name = "Value" + std::to_string(v);
+        SetString(own, name, "x");
+        SetDword(shared, name, Modules);
+        records.push_back("1 1@HKEY_LOCAL_MACHINE\\" + own + "=" + name);
+    }
+    RegEndTransaction(TRUE);
+    const std::string script = ScriptText(records);
+    std::vector<pid_t> runs;
+    for (int i = 0; i < Modules; ++i) {
+        machine.MakeDir("Mod" + std::to_string(i));
+        machine.WriteHostFile("Mod" + std::to_string(i) + "/mod.uns", script);
+    }
+    for (int i = 0; i < Modules; ++i)
+        runs.push_back(Start("C:\\Mod" + std::to_string(i) + "\\mod.uns /a", {}, "", i));
+    for (int i = 0; i < Modules; ++i) {
+        const vel::test::UninstallRun run = Finish(runs[static_cast<size_t>(i)], i);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
+    EXPECT_FALSE(machine.HostExists("Common/shared.dll"));
+    EXPECT_FALSE(ValueExists(SharedDlls, "C:\\Common\\shared.dll"));
+    int left = 0;
+    for (int v = 0; v < Values; ++v)
+        left += ValueExists(own, "Value" + std::to_string(v)) ? 1 : 0;
+    EXPECT_EQ(left, 0);
+}
+
 // Guards shared values: the count lives under the shared twin of the key (header lines 5 and
 // 8), the value stays while other modules count it, and the count keys the setup made go
 // with the last count. A shared value outside the module's tree is its own count.
