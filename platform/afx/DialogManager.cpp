@@ -349,6 +349,9 @@ UiInput DialogManager::Key(HWND dialogHandle, UiKey key, UiShift shift)
             return UiInput::Ignored;
         return Press(*focus);
     case UiKey::Enter: {
+        // A multi-line edit that wants Enter keeps it (the backend's edit breaks the line).
+        if (focus && focus->kind == WindowKind::Edit && (focus->style & ES_MULTILINE) && (focus->style & ES_WANTRETURN))
+            return UiInput::Ignored;
         WindowRecord* button = nullptr;
         if (focus && focus->IsPushButton())
             button = focus;
