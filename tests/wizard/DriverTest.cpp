@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,7 +101,9 @@ protected:
         for (std::string line; std::getline(in, line);) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            lines.push_back(std::regex_replace(line, std::regex("^\"Update_menu\"=\".*\"$"), "\"Update_menu\"=TIME"));
+            if (line.rfind("\"Update_menu\"=\"", 0) == 0)
+                line = "\"Update_menu\"=TIME";
+            lines.push_back(line);
         }
         return lines;
     }
@@ -126,10 +127,14 @@ protected:
 };
 
 // The uninstall script with its time line masked.
-std::string MaskedScript(const std::string& bytes)
+std::string MaskedScript(std::string bytes)
 {
-    return std::regex_replace(bytes, std::regex("; Installation started [0-9.]+ at [0-9:]+\r\n"),
-                              "; Installation started DATE\r\n");
+    const std::string start = "; Installation started ";
+    const size_t at = bytes.find(start);
+    const size_t end = at == std::string::npos ? at : bytes.find("\r\n", at);
+    if (end != std::string::npos)
+        bytes.replace(at + start.size(), end - at - start.size(), "DATE");
+    return bytes;
 }
 
 const std::string kHeader =
