@@ -29,9 +29,17 @@ std::string ReadFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Which "uninstall.exe" the package carries: veluninstall for the runs that roll back or remove,
+// else a few bytes (encoding and extracting the real program, large in a sanitizer build, is slow).
+enum class Uninstaller { Stub, Real };
+
 // The members of the test package: one language, the three texts, a required core, two
 // directories, three files (the uninstaller among them), one key and two values.
-std::map<std::string, std::string> Package(const std::string& coreVer = "Yes\nR15.0\n4 7 0\n")
+// "Core.ver" of a module that needs the core 4 7 0 of release R15.0.
+const std::string kCoreRequired = "Yes\nR15.0\n4 7 0\n";
+
+std::map<std::string, std::string> Package(const std::string& coreVer = kCoreRequired,
+                                           Uninstaller uninstaller = Uninstaller::Stub)
 {
     return {
         {"lng.dat", "Deutsch=ger.lng;ger\n"},
@@ -51,7 +59,8 @@ std::map<std::string, std::string> Package(const std::string& coreVer = "Yes\nR1
                     "0$(DEST_REG)\\DEFAULT_SET\\Applications=TESTMOD;Testmodul\n"},
         {"testmod.dat", "module data\n"},
         {"readme.txt", "Liesmich\r\n"},
-        {"uninstall.exe", ReadFile(std::string(VEL_BIN_DIR) + "/veluninstall")},
+        {"uninstall.exe", uninstaller == Uninstaller::Real ? ReadFile(std::string(VEL_BIN_DIR) + "/veluninstall")
+                                                           : std::string("stand-in of the uninstaller\n")},
     };
 }
 
@@ -338,7 +347,7 @@ TEST_F(DriverTest, CancelledCopyIsRolledBack)
     AddCore();
     const std::vector<std::string> filesBefore = Files();
     const std::vector<std::string> registryBefore = Export("HKLM\\Software\\Velmorix");
-    const SetupRun run = RunSetup(machine, Package(),
+    const SetupRun run = RunSetup(machine, Package(kCoreRequired, Uninstaller::Real),
                                   "dialog 129 click OK\n"
                                   "dialog 129 click OK\n"
                                   "dialog 159 set 1010 \"Firma\"\n"
@@ -365,7 +374,7 @@ TEST_F(DriverTest, CancelOnUserPageIsRolledBack)
     AddCore();
     const std::vector<std::string> filesBefore = Files();
     std::vector<std::string> registryBefore = Export("HKLM\\Software\\Velmorix");
-    const SetupRun run = RunSetup(machine, Package(),
+    const SetupRun run = RunSetup(machine, Package(kCoreRequired, Uninstaller::Real),
                                   "dialog 129 click OK\n"
                                   "dialog 129 click OK\n"
                                   "dialog 159 click CANCEL\n"
@@ -385,10 +394,10 @@ TEST_F(DriverTest, UpgradeThenRemove)
     AddCore();
     const std::vector<std::string> filesBefore = Files();
     const std::vector<std::string> registryBefore = Export("HKLM\\Software\\Velmorix");
-    ASSERT_EQ(RunSetup(machine, Package(), kAnswers).exitCode, 0);
+    ASSERT_EQ(RunSetup(machine, Package(kCoreRequired, Uninstaller::Real), kAnswers).exitCode, 0);
     machine.WriteHostFile("Velmorix/testmod/readme.txt", "changed by the user\r\n");
 
-    const SetupRun again = RunSetup(machine, Package(),
+    const SetupRun again = RunSetup(machine, Package(kCoreRequired, Uninstaller::Real),
                                     "dialog 129 click OK\n"
                                     "dialog 129 click OK\n"
                                     "box \"Modul Testmodul ver. 1 0 3 Win32 R15.0 ist auf Ihrem Computer schon "
