@@ -19,14 +19,15 @@ bool Open(std::string& error)
         error = "velmorix: the graphical user interface needs an X display, and DISPLAY is not set";
         return false;
     }
-    // FLTK ends the process when it cannot open the display, so try first.
-    Display* probe = XOpenDisplay(name);
-    if (!probe) {
+    // FLTK ends the process when it cannot open the display, so open it here
+    // and hand the connection over (closing a trial connection would let a
+    // server without other clients reset and refuse the next one for a moment).
+    Display* display = XOpenDisplay(name);
+    if (!display) {
         error = std::string("velmorix: the X display '") + name + "' cannot be opened (no X server answers there)";
         return false;
     }
-    XCloseDisplay(probe);
-    fl_open_display();
+    fl_open_display(display);
     opened = true;
     return true;
 }

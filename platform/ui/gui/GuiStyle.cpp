@@ -3,6 +3,9 @@
 
 #include <FL/fl_draw.H>
 
+#include "platform/afx/WinUser.h"
+#include "platform/ui/gui/GuiFonts.h"
+
 namespace GuiStyle {
 
 void RaisedBorder(int x, int y, int w, int h, bool pressed)
@@ -59,6 +62,38 @@ void FocusRect(int x, int y, int w, int h)
     for (int j = y; j < y + h; j += 2) {
         fl_point(x, j);
         fl_point(x + w - 1, j);
+    }
+}
+
+void BoxIcon(unsigned icon, int x, int y)
+{
+    constexpr int kIcon = 32;
+    GuiFonts::Select("ARIAL", 24, 700, false);
+    auto centred = [&](const char* glyph, Fl_Color colour, int dy) {
+        fl_color(colour);
+        const int gw = GuiFonts::Width(glyph);
+        fl_draw(glyph, x + (kIcon - gw) / 2, y + dy);
+    };
+    if (icon == MB_ICONERROR) {
+        fl_color(Rgb(255, 0, 0));
+        fl_pie(x, y, kIcon, kIcon, 0, 360);
+        fl_color(FL_WHITE);
+        fl_line_style(FL_SOLID, 3);
+        fl_line(x + 10, y + 10, x + 21, y + 21);
+        fl_line(x + 21, y + 10, x + 10, y + 21);
+        fl_line_style(0);
+    } else if (icon == MB_ICONWARNING) {
+        fl_color(Rgb(255, 255, 0));
+        fl_polygon(x + 16, y + 1, x + 31, y + 30, x + 1, y + 30);
+        fl_color(FL_BLACK);
+        fl_loop(x + 16, y + 1, x + 31, y + 30, x + 1, y + 30);
+        centred("!", FL_BLACK, 28);
+    } else if (icon == MB_ICONQUESTION || icon == MB_ICONINFORMATION) {
+        fl_color(FL_WHITE);
+        fl_pie(x, y, kIcon, kIcon, 0, 360);
+        fl_color(FL_BLACK);
+        fl_arc(x, y, kIcon, kIcon, 0, 360);
+        centred(icon == MB_ICONQUESTION ? "?" : "i", Rgb(0, 0, 255), 25);
     }
 }
 

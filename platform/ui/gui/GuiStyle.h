@@ -31,6 +31,8 @@ constexpr int kScrollBar = 16;     // a vertical scroll bar's width
 // Raised (buttons, frames) and sunken (client edges) 3-D borders of two pixels.
 void RaisedBorder(int x, int y, int w, int h, bool pressed);
 void SunkenBorder(int x, int y, int w, int h);
+// The 32 x 32 icon of a message box for its MB_ICON bits (error, question, warning, information).
+void BoxIcon(unsigned iconBits, int x, int y);
 // A dotted focus rectangle.
 void FocusRect(int x, int y, int w, int h);
 

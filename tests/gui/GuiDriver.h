@@ -1,0 +1,153 @@
+// Test harness of the GUI backend: the backend installed under Xvfb, and a driver thread that
+// gives real X input with xdotool while the user-interface thread runs a dialog's modal loop.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <execinfo.h>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/afx/AfxWin.h"
+#include "platform/afx/DialogManager.h"
+#include "platform/afx/UiThread.h"
+#include "platform/ui/gui/GuiBackend.h"
+
+extern char** environ;
+
+namespace guitest {
+
+// The GUI backend installed for one test.
+class GuiUi {
+public:
+    static void Fatal(const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(stderr, format, args);
+        va_end(args);
+        void* frames[40];
+        const int n = backtrace(frames, 40);
+        backtrace_symbols_fd(frames, n, 2);
+        std::abort();
+    }
+    GuiUi()
+    {
+        Fl::fatal = Fatal;
+        std::string error;
+        int exitCode = 0;
+        std::unique_ptr<GuiBackend> backend = GuiBackend::Open(error, exitCode);
+        if (!backend) {
+            ADD_FAILURE() << error;
+            return;
+        }
+        m_backend = backend.get();
+        InstallUiBackend(std::move(backend));
+    }
+    ~GuiUi() { InstallUiBackend(nullptr); }
+    GuiBackend& Backend() { return *m_backend; }
+    bool Ok() const { return m_backend != nullptr; }
+
+private:
+    GuiBackend* m_backend = nullptr;
+};
+
+// Runs xdotool with `args` and waits for it (any thread; no FLTK call). False when it fails.
+inline bool RunXdotool(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all{"xdotool"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// From the driver thread: waits until the user-interface thread has read every
+// X event the server holds for it and the backend has handed every action to
+// the dialog manager.
+inline void WaitInputDone(GuiBackend& backend)
+{
+    int quiet = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (quiet < 3 && std::chrono::steady_clock::now() < deadline) {
+        const bool idle = RunOnUiThread([&] {
+            if (DialogManager::Get().Modals().empty())
+                return true;  // no loop reads the events any longer
+            XSync(fl_display, False);
+            return XPending(fl_display) == 0 && backend.ActionsQueued() == 0;
+        });
+        quiet = idle ? quiet + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// From the driver thread: waits until `condition` (run on the user-interface thread) holds; false after 10 s.
+inline bool WaitFor(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (RunOnUiThread([&] { return condition(); }))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Sets the flag when the driver thread's function ends, on every way out.
+struct DoneOnExit {
+    std::atomic<bool>& flag;
+    explicit DoneOnExit(std::atomic<bool>& f) : flag(f) {}
+    ~DoneOnExit()
+    {
+        UiThread::Get().Signal([&] { flag = true; });
+    }
+};
+
+// On the user-interface thread after the dialog ended: keeps serving the driver's
+// calls until it is done, so that a driver still waiting cannot hang the test.
+inline void ServeUntilDone(const std::atomic<bool>& done)
+{
+    UiThread::Get().WaitServing([&] { return done.load(); }, 60000);
+}
+
+// The top message box or dialog of the modal stack (user-interface thread).
+inline const UiWindow* TopModal()
+{
+    const std::vector<UiModal> modals = DialogManager::Get().Modals();
+    return modals.empty() ? nullptr : modals.back().window;
+}
+
+// The screen point at the centre of a control (user-interface thread).
+inline std::vector<std::string> ClickAt(GuiBackend& backend, HWND control)
+{
+    const UiWindow* c = DialogManager::Get().Find(control);
+    if (!c || !c->parent)
+        return {};
+    GuiDialogWindow* window = backend.WindowOf(c->parent->handle);
+    if (!window)
+        return {};
+    const int x = window->x() + window->ClientX() + (c->rect.left + c->rect.right) / 2;
+    const int y = window->y() + window->ClientY() + (c->rect.top + c->rect.bottom) / 2;
+    return {"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"};
+}
+
+}  // namespace guitest
