@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/win/HostFile.h"
@@ -60,9 +61,21 @@ public:
     explicit ProcessState(pid_t pid) : m_pid(pid) {}
     ~ProcessState()
     {
-        // A child nobody waited for is collected if it has ended; one still
-        // running stays a zombie after its end until this process exits.
-        Reap();
+        // Both handles are closed. A child nobody waited for is collected when
+        // it ends, so that it never stays behind as a zombie.
+        if (Reap()) {
+            return;
+        }
+        const pid_t pid = m_pid;
+        try {
+            std::thread([pid] {
+                int status = 0;
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to spare: the child stays a zombie until this process ends.
+        }
     }
     ProcessState(const ProcessState&) = delete;
     ProcessState& operator=(const ProcessState&) = delete;

@@ -279,6 +279,26 @@ TEST_F(ProcessTest, HandlesOfProcessesAndThreadsShareOneTable)
     EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_FAILED);  // the object closed its handle
 }
 
+// Guards against zombies: a child whose handles are closed before it ends is still collected.
+TEST_F(ProcessTest, ChildClosedWithoutWaitingIsCollected)
+{
+    InstallChild("c.exe");
+    std::string line = "C:\\c.exe sleep=50";
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+    const pid_t pid = static_cast<pid_t>(info.dwProcessId);
+    EXPECT_TRUE(CloseHandle(info.hThread));
+    EXPECT_TRUE(CloseHandle(info.hProcess));
+    // Collected means gone from the process table (a zombie would stay until this test process ends).
+    bool gone = false;
+    for (int i = 0; i < 1000 && !gone; ++i) {
+        gone = kill(pid, 0) != 0 && errno == ESRCH;
+        if (!gone)
+            usleep(10000);
+    }
+    EXPECT_TRUE(gone);
+}
+
 TEST(SplitCommandLine, FollowsTheRuntimeRules)
 {
     const struct {
