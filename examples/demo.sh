@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The demo installation: a fresh demo machine, the demo package built with velpack, and a run of it.
+# The demo installation: a fresh demo machine, the demo module's package (build/demo/demo-setup, built with
+# velpack from examples/demo-module), and a whole installation of it.
 # The run uses the scripted user interface (examples/demo/answers.txt) and prints its transcript.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ rm -rf "$machine"
 "$bin/velmachine" add-core "$machine" --release R15.0 --id ACAD-1 --location 'C:\Program Files\Velmorix' \
   --version '4 7 0'
 mkdir -p "$machine/drive_c/Temp"
-"$bin/velpack" build --stub "$bin/velsetup" --out "$machine/drive_c/VelmorixDemoSetup.exe" examples/demo/package
+cp build/demo/demo-setup "$machine/drive_c/VelmorixDemoSetup.exe"
 echo "== package members"
 "$bin/velpack" list "$machine/drive_c/VelmorixDemoSetup.exe"
 
@@ -26,5 +27,7 @@ status=0
   VELMORIX_TRANSCRIPT="$OLDPWD/$transcript" ./VelmorixDemoSetup.exe "$@") || status=$?
 echo "== transcript ($transcript)"
 cat "$transcript"
+echo "== the machine after the run"
+"$bin/velmachine" show "$machine" || true
 echo "== exit code $status"
 exit "$status"
