@@ -21,9 +21,13 @@ UiThread& UiThread::Get()
 void UiThread::BecomeUiThread(UiBackend* backend)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_uiThread = std::this_thread::get_id();
     m_wake = backend;
-    m_hasUi.store(backend != nullptr);
+    // Without a backend the thread stays the user-interface thread, so that
+    // what runs after the backend is gone (destructors, a late box) still runs here.
+    if (!backend)
+        return;
+    m_uiThread = std::this_thread::get_id();
+    m_hasUi.store(true);
 }
 
 bool UiThread::IsUiThread() const

@@ -40,7 +40,8 @@ public:
     static UiThread& Get();
 
     // Makes the calling thread the user-interface thread and `backend` the
-    // one woken by other threads (done by InstallUiBackend).
+    // one woken by other threads (done by InstallUiBackend; null: no backend
+    // to wake, the thread stays the user-interface thread).
     void BecomeUiThread(UiBackend* backend);
     bool IsUiThread() const;
     bool HasUiThread() const { return m_hasUi.load(); }

@@ -350,3 +350,14 @@ TEST(SeamNotifications, ControlDestroyedWhileShownIsReported)
     EXPECT_TRUE(ui.Has("destroy 50:1")) << ui.All();
     EXPECT_TRUE(ui.Has("end 50 result=2")) << ui.All();
 }
+
+// Guards the end of a backend's life: the thread stays the user-interface
+// thread, so a late box or metric (a destructor at the program's end) runs
+// here and gives its "nothing" result instead of aborting as a carried call
+// with no thread to carry it to.
+TEST(SeamLifetime, CallsAfterTheBackendIsRemovedStillRunHere)
+{
+    { ScriptUi ui(""); }
+    EXPECT_EQ(::MessageBox(nullptr, "Text", "Caption", MB_OK), 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+}
