@@ -37,10 +37,17 @@ namespace {
 // The steps of the sequence that Back can return to.
 enum class Step { Language, Welcome, Copyright, Acad, Destination };
 
+// The workspace path of `name` as a text of its own: the shared buffer of WorkspaceFilePath is
+// overwritten by the next call, also by one inside the routine the path is handed to.
+CString WorkspacePath(const char* name)
+{
+    return CString(WorkspaceFilePath(name));
+}
+
 // Extracts member `name`, decompressed, to the workspace file `fileName`; true on success.
 bool Extract(const char* name, const char* fileName)
 {
-    return ExtractArchiveMember(PackageArchive, name, PackageFile, WorkspaceFilePath(fileName), 1) == 0;
+    return ExtractArchiveMember(PackageArchive, name, PackageFile, WorkspacePath(fileName), 1) == 0;
 }
 
 // A language library named in "lng.dat" is a file of the workspace: a name that would lead
@@ -87,7 +94,7 @@ void InstallAndFinish()
         ShowInstallError();
         return;
     }
-    if (RunDirectoryScript(WorkspaceFilePath("Dirs.scr")) != 0) {
+    if (RunDirectoryScript(WorkspacePath("Dirs.scr")) != 0) {
         (void)EndUninstallScript(1);
         return;
     }
@@ -97,7 +104,7 @@ void InstallAndFinish()
         ShowInstallError();
         return;
     }
-    CopyScriptPath = WorkspaceFilePath("Copy.scr");
+    CopyScriptPath = WorkspacePath("Copy.scr");
     ScriptLineFlag = 0;
     if (!RunWorkerPhase(CopyWorker)) {
         (void)EndUninstallScript(1);
@@ -109,7 +116,7 @@ void InstallAndFinish()
         ShowInstallError();
         return;
     }
-    if (RunRegTreeScript(WorkspaceFilePath("RegTree.scr")) != 0) {
+    if (RunRegTreeScript(WorkspacePath("RegTree.scr")) != 0) {
         (void)EndUninstallScript(1);
         ShowInstallError();
         return;
@@ -120,7 +127,7 @@ void InstallAndFinish()
         ShowInstallError();
         return;
     }
-    RegScriptPath = WorkspaceFilePath("Reg.scr");
+    RegScriptPath = WorkspacePath("Reg.scr");
     ScriptLineFlag = 0;
     if (!RunWorkerPhase(RegistryWorker)) {
         (void)EndUninstallScript(1);
@@ -145,12 +152,12 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
         switch (step) {
         case Step::Language: {
             library.reset();
-            if (ChooseLanguage(WorkspaceFilePath("lng.dat"), LanguageLibrary, LanguageCode) != 0)
+            if (ChooseLanguage(WorkspacePath("lng.dat"), LanguageLibrary, LanguageCode) != 0)
                 return;
             if (IsPlainFileName(LanguageLibrary)) {
                 if (!Extract(LanguageLibrary, LanguageLibrary))
                     ClearError();
-                library = std::make_unique<CResourceLibrary>(WorkspaceFilePath(LanguageLibrary));
+                library = std::make_unique<CResourceLibrary>(WorkspacePath(LanguageLibrary));
             }
             while (IsAcadRunning() != 0) {
                 if (AfxMessageBox(IDS_ACAD_RUNNING, MB_RETRYCANCEL | MB_ICONERROR, 0) == IDCANCEL)
@@ -200,7 +207,7 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
                 ShowInstallError();
                 return;
             }
-            const int result = ChooseAcad(WorkspaceFilePath("Acad.ver"));
+            const int result = ChooseAcad(WorkspacePath("Acad.ver"));
             if (result == 1) {
                 step = Step::Copyright;
                 break;
@@ -211,13 +218,13 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
                 ShowInstallError();
                 return;
             }
-            if (CheckCore(WorkspaceFilePath("Core.ver")) == 0)
+            if (CheckCore(WorkspacePath("Core.ver")) == 0)
                 return;
             if (!Extract("Module.ver", "Module.ver")) {
                 ShowInstallError();
                 return;
             }
-            if (ReadModuleVer(WorkspaceFilePath("Module.ver")) == 0)
+            if (ReadModuleVer(WorkspacePath("Module.ver")) == 0)
                 return;
             step = Step::Destination;
             break;
@@ -243,7 +250,7 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
                 ShowInstallError();
                 return;
             }
-            if (OpenUninstallScript(WorkspaceFilePath("Uninstal.txt")) != 0) {
+            if (OpenUninstallScript(WorkspacePath("Uninstal.txt")) != 0) {
                 (void)EndUninstallScript(1);
                 ShowInstallError();
                 return;
