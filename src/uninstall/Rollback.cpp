@@ -7,7 +7,6 @@
 #include "platform/win/Crt.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"
-#include "src/ErrorState.h"
 #include "src/INSTOOL.h"
 #include "src/Workspace.h"
 #include "src/wizard/InstallContext.h"
@@ -23,11 +22,9 @@ int ExtractUninstaller()
     char target[MAX_PATH];
     std::strncpy(target, WorkspaceFilePath(UninstallerMember), sizeof target - 1);
     target[sizeof target - 1] = '\0';
-    if (target[0] == '\0' || ExtractArchiveMember(PackageArchive, UninstallerMember, PackageFile, target, 1) != 0) {
-        ClearError();
-        return -1;
-    }
-    return 0;
+    if (target[0] == '\0')
+        return -1;  // the workspace path is too long; the last error says so
+    return ExtractArchiveMember(PackageArchive, UninstallerMember, PackageFile, target, 1) == 0 ? 0 : -1;
 }
 
 int EndUninstallScript(int rollback)

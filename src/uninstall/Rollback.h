@@ -2,9 +2,9 @@
 #pragma once
 
 // Extracts the package member "uninstall.exe" into the workspace, so that a
-// rollback can run it; the driver calls it right after the uninstall script
-// has been created. 0, or -1 when the member cannot be extracted: the error
-// record is cleared then, and a later rollback removes nothing.
+// rollback can run it; the driver calls it before it creates the uninstall
+// script. 0, or -1 when the member cannot be extracted, with the extraction's
+// failure left in the error record for the installation error box.
 int ExtractUninstaller();
 
 // Closes the uninstall script; with `rollback` non-zero, then runs the

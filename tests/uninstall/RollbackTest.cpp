@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/win/Crt.h"
+#include "src/ErrorState.h"
 #include "src/Workspace.h"
 #include "src/uninstall/Rollback.h"
 #include "src/uninstall/UninstallScript.h"
@@ -90,7 +91,7 @@ TEST_F(RollbackTest, FinishKeepsTheScriptAndAMissingUninstallerRemovesNothing)
 }
 
 // Guards the extraction that makes a rollback possible at all: the member lands in the
-// workspace; a package without it leaves the error record clear.
+// workspace; for a package without it the failure stays recorded for the error box.
 TEST_F(RollbackTest, ExtractUninstallerPutsTheMemberIntoTheWorkspace)
 {
     const std::string package = archive_test::PackageBytes(
@@ -109,7 +110,9 @@ TEST_F(RollbackTest, ExtractUninstallerPutsTheMemberIntoTheWorkspace)
     machine.WriteHostFile("pkg2.exe", without);
     ASSERT_EQ(LoadArchiveIndex("C:\\pkg2.exe", PackageArchive), 0);
     PackageFile = crt::fopen("C:\\pkg2.exe", "rb");
+    ClearError();
     EXPECT_EQ(ExtractUninstaller(), -1);
+    EXPECT_NE(ClearError(), 0);
     crt::fclose(PackageFile);
     PackageFile = nullptr;
     FreeArchiveIndex(PackageArchive);
