@@ -147,7 +147,7 @@ inline std::vector<std::string> ClickAt(GuiBackend& backend, HWND control)
         return {};
     const int x = window->x() + window->ClientX() + (c->rect.left + c->rect.right) / 2;
     const int y = window->y() + window->ClientY() + (c->rect.top + c->rect.bottom) / 2;
-    return {"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"};
+    return {"mousemove", std::to_string(x), std::to_string(y), "click", "1"};
 }
 
 }  // namespace guitest
