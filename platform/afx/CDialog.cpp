@@ -151,6 +151,7 @@ void CDialog::RunInit()
         m_disabledOwner = owner->handle;
         NotifyWindowChanged(*owner, WindowChange::Enabled);
     }
+    m_previousFocus = ui.Focus();
     const LRESULT focusDefault = SendMessage(WM_INITDIALOG, 0, 0);
     WindowRecord* dialog = LookupWindow(self);
     if (!dialog)
@@ -203,6 +204,10 @@ void CDialog::Finish()
         NotifyWindowChanged(*owner, WindowChange::Enabled);
     }
     m_disabledOwner = nullptr;
+    // The focus goes back where it was before the dialog opened, as the system does.
+    if (LookupWindow(m_previousFocus) && !LookupWindow(ui.Focus()))
+        ui.MoveFocus(m_previousFocus);
+    m_previousFocus = nullptr;
 }
 
 INT_PTR CDialog::DoModal()

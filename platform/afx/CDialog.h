@@ -70,4 +70,5 @@ private:
     bool m_byWorker = false;
     int m_runs = 0;                              // DoModal calls so far
     HWND m_disabledOwner = nullptr;              // the owner this dialog disabled while it runs
+    HWND m_previousFocus = nullptr;              // where the focus was when it opened; it goes back there
 };

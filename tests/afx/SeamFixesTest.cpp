@@ -361,3 +361,29 @@ TEST(SeamLifetime, CallsAfterTheBackendIsRemovedStillRunHere)
     EXPECT_EQ(::MessageBox(nullptr, "Text", "Caption", MB_OK), 0);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
 }
+
+// Guards the focus across a modal child: when the child ends, the focus goes
+// back to the owner's control that had it (and the backend is told), so the
+// keyboard keeps working on the owner.
+TEST(SeamNotifications, FocusReturnsToTheOwnerAfterAModalChild)
+{
+    ScriptUi ui("dialog 51 click OK\n");
+    HookDlg owner;
+    int focusAfter = 0;
+    owner.init = [&](HookDlg& self) { self.PostMessage(WM_PING, 0, 0); };
+    owner.ping = [&] {
+        owner.GetDlgItem(IDCANCEL)->SetFocus();
+        CDialog child(Template("Kind"), 51, &owner);
+        EXPECT_EQ(child.DoModal(), IDOK);
+        CWnd* focus = CWnd::GetFocus();
+        focusAfter = focus ? focus->GetDlgCtrlID() : 0;
+        owner.EndDialog(IDOK);
+    };
+    owner.DoModal();
+    EXPECT_EQ(focusAfter, IDCANCEL);
+    const std::vector<std::string> focus = ui.Lines("focus ");
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back(), "focus 50:2") << ui.All();
+    EXPECT_TRUE(ui.Has("enable 50 off")) << ui.All();
+    EXPECT_TRUE(ui.Has("enable 50 on")) << ui.All();
+}
