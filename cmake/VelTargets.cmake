@@ -31,8 +31,8 @@ function(vel_tool name dir)
   target_link_libraries(${name} PRIVATE ${ARGN} Threads::Threads)
 endfunction()
 
-# vel_library_or_interface(NAME DIR [DEPS ...]): like vel_library, but an area
-# that has no sources yet becomes an interface library carrying its includes.
+# vel_area_library(NAME DIR [DEPS ...]): like vel_library, but an area that has
+# no sources yet becomes an interface library carrying its includes.
 function(vel_area_library name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")

@@ -38,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (offset > index.DataOffsets[i])
             std::abort();  // an equal name found later than the first one
 
-        // Decode only members whose announced size is small, so that one input stays quick.
-        const uint8_t* member = data + index.DataOffsets[i];
-        bool small = index.StoredSizes[i] >= 7 && member[3] == 0 && member[4] == 0 &&
-                     member[5] < 4 && member[6] == 0;
+        // Decode only members whose announced size is small, so that one input stays quick. The
+        // member looked at is the one extraction by this name finds: the first of an equal name.
+        const uint8_t* member = data + offset;
+        bool small = stored >= 7 && member[3] == 0 && member[4] == 0 && member[5] < 4 && member[6] == 0;
         const std::string target = "C:\\out\\" + std::to_string(i % 3) + "\\m.bin";
         (void)ExtractArchiveMember(index, index.Names[i], package, target.c_str(), small ? 1 : 0);
     }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in release mode and runs every one (extra arguments go to each benchmark).
+# Builds the benchmarks in release mode and runs every one (extra arguments go to each benchmark;
+# JOBS=N limits the parallel build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j "$(nproc)"
+cmake --build build-bench -j "${JOBS:-$(nproc)}"
 for b in build-bench/bin/bench_*; do
   echo "== $b"
   "$b" "$@"
