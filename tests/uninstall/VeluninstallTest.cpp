@@ -132,9 +132,15 @@ TEST_F(VeluninstallTest, SharedValuesAreCountedDownUnderTheSharedRegistry)
     SetString(own, "ENG", "English");
     SetDword(count, "ENG", 2);
     SetDword("Software\\Plain", "Counted", 2);
+    // A shared value below the module's own key: its count lies below the module's shared key.
+    const std::string ownSub = "Software\\Velmorix\\R15.0\\ACAD-1\\Modules\\DemoMod\\Sub";
+    const std::string countSub = "SOFTWARE\\Velmorix\\SharedReg\\R15.0\\ACAD-1\\Modules\\DemoMod\\Sub";
+    SetString(ownSub, "X", "x");
+    SetDword(countSub, "X", 2);
     WriteScript({
         "1 1@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\Languages=ENG",
         "1 1@HKEY_LOCAL_MACHINE\\Software\\Plain=Counted",
+        "1 1@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\ACAD-1\\Modules\\DemoMod\\Sub=X",
     });
 
     vel::test::UninstallRun run = Uninstall("C:\\Mod\\mod.uns /a");
@@ -146,8 +152,14 @@ TEST_F(VeluninstallTest, SharedValuesAreCountedDownUnderTheSharedRegistry)
     run = Uninstall("C:\\Mod\\mod.uns /a");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(ValueExists(own, "ENG"));
-    EXPECT_FALSE(KeyExists("SOFTWARE\\Velmorix\\SharedReg\\R15.0\\ACAD-1\\DEFAULT_SET"));
-    EXPECT_TRUE(KeyExists("SOFTWARE\\Velmorix\\SharedReg\\R15.0\\ACAD-1"));  // the core's shared root stays
+    EXPECT_FALSE(ValueExists(count, "ENG"));
+    // The emptied count key lies outside the module's own shared key (line 8), in the core's
+    // shared tree, where it may have been before this module: it stays.
+    EXPECT_TRUE(KeyExists(count));
+    // Below the module's own shared key the emptied count keys go, up to and with that key.
+    EXPECT_FALSE(ValueExists(ownSub, "X"));
+    EXPECT_FALSE(KeyExists("SOFTWARE\\Velmorix\\SharedReg\\R15.0\\ACAD-1\\Modules\\DemoMod"));
+    EXPECT_TRUE(KeyExists("SOFTWARE\\Velmorix\\SharedReg\\R15.0\\ACAD-1\\Modules"));
     EXPECT_FALSE(ValueExists("Software\\Plain", "Counted"));
 }
 

@@ -177,8 +177,6 @@ const std::string kRecords =
     "\r\n1 0@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\Applications=TESTMOD";
 
 constexpr const char* kModuleKeyLine = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\TESTMOD]";
-constexpr const char* kSharedMainLine =
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmorix\\SharedReg\\R15.0\\ACAD-1\\DEFAULT_SET\\MAIN]";
 
 // An export without the key of line `keyLine` when that key is empty (the line and the empty line after it).
 std::vector<std::string> WithoutEmptyKey(std::vector<std::string> lines, const char* keyLine)
@@ -360,9 +358,8 @@ TEST_F(DriverTest, CancelledCopyIsRolledBack)
     EXPECT_TRUE(run.Starting("show 129 \"Installation ist fertig.\"").empty()) << run.All();
     EXPECT_EQ(Files(), filesBefore);
     // The module's key made by the version's write is left (before the key script only values are
-    // recorded), and the uninstaller takes the core's empty shared MAIN key along with the counts.
-    EXPECT_EQ(WithoutEmptyKey(WithoutEmptyKey(Export("HKLM\\Software\\Velmorix"), kModuleKeyLine), kSharedMainLine),
-              WithoutEmptyKey(registryBefore, kSharedMainLine));
+    // recorded); the core's shared MAIN key, which held the owner counts, stays as it was before.
+    EXPECT_EQ(WithoutEmptyKey(Export("HKLM\\Software\\Velmorix"), kModuleKeyLine), registryBefore);
 }
 
 // Guards the rollback of a cancel on the user page: the module version written before the page is
@@ -420,13 +417,13 @@ TEST_F(DriverTest, UpgradeThenRemove)
                                 "/veluninstall 'C:\\Velmorix\\testmod\\testmod.uns' >/dev/null 2>&1";
     EXPECT_EQ(RunCommand(command) % 2, 0) << command;
     // What stays after the removal by the user: the uninstall script and its directory (only a
-    // rollback takes those), and the core's empty shared MAIN key goes with the last counts.
+    // rollback takes those); the core's shared MAIN key stays, as it was before.
     std::vector<std::string> expectedFiles = filesBefore;
     expectedFiles.push_back("Velmorix/testmod/");
     expectedFiles.push_back("Velmorix/testmod/testmod.uns");
     std::sort(expectedFiles.begin(), expectedFiles.end());
     EXPECT_EQ(Files(), expectedFiles);
-    EXPECT_EQ(Export("HKLM\\Software\\Velmorix"), WithoutEmptyKey(registryBefore, kSharedMainLine));
+    EXPECT_EQ(Export("HKLM\\Software\\Velmorix"), registryBefore);
 }
 
 // Guards the language library scope: with two languages the page lists them sorted; the English

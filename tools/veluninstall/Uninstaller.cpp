@@ -381,29 +381,26 @@ void Uninstaller::RemoveValue(const UninstallRecord& record, const UninstallScri
                                      SystemReason(static_cast<DWORD>(status)));
                 return;
             }
-            // Count keys the setup made on the way stay only while they hold something.
-            // They go up to the last key the count shares with the module's own shared key
-            // (line 8), which belongs to the core's shared tree: ...\SharedReg\R\I stays.
-            std::vector<std::string> parts = Components(countSub);
-            const std::vector<std::string> countParts = Components(countPath);
-            const std::vector<std::string> moduleParts = Components(script.moduleSharedRegPath);
-            size_t common = 0;
-            while (common < countParts.size() && common < moduleParts.size() &&
-                   EqualNoCase(countParts[common], moduleParts[common]))
-                ++common;
-            const size_t keep = mapped ? std::max(common, Components(shared).size()) - 1 : parts.size();
-            for (size_t n = parts.size(); n > keep; --n) {
-                const std::string path = Joined(parts, n);
-                HKEY probe = nullptr;
-                if (RegOpenKeyEx(countRoot, path.c_str(), 0, KEY_READ, &probe) != 0)
-                    break;
-                DWORD subKeys = 0;
-                DWORD values = 0;
-                const LONG info = RegQueryInfoKey(probe, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
-                                                  nullptr, nullptr, nullptr, nullptr);
-                RegCloseKey(probe);
-                if (info != 0 || subKeys != 0 || values != 0 || RegDeleteKey(countRoot, path.c_str()) != 0)
-                    break;
+            // A count key left empty goes only where it is the module's own: its key in the core's
+            // shared registry (line 8) and the keys below it. Shared keys outside it (the core's
+            // DEFAULT_SET\MAIN, say) belong to the core or to other modules and may have been
+            // there before this installation, which recorded nothing of them.
+            if (mapped && IsAtOrBelow(countPath, script.moduleSharedRegPath)) {
+                const std::vector<std::string> parts = Components(countSub);
+                const size_t moduleDepth = Components(script.moduleSharedRegPath).size() - 1;  // without the root
+                for (size_t n = parts.size(); n >= moduleDepth && n > 0; --n) {
+                    const std::string path = Joined(parts, n);
+                    HKEY probe = nullptr;
+                    if (RegOpenKeyEx(countRoot, path.c_str(), 0, KEY_READ, &probe) != 0)
+                        break;
+                    DWORD subKeys = 0;
+                    DWORD values = 0;
+                    const LONG info = RegQueryInfoKey(probe, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                                      &values, nullptr, nullptr, nullptr, nullptr);
+                    RegCloseKey(probe);
+                    if (info != 0 || subKeys != 0 || values != 0 || RegDeleteKey(countRoot, path.c_str()) != 0)
+                        break;
+                }
             }
         }
     }
