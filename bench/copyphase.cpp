@@ -2,6 +2,7 @@
 // progress dialog (headless user interface), beside plain extraction of the same members as
 // `velpack extract` does it, with the same extraction code.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -165,6 +166,16 @@ private:
     }
 };
 
+// CPU time of the whole process (all threads) in milliseconds: what the phase costs on a machine
+// whose other load only delays the hand-overs between the worker and the user-interface thread.
+double ProcessCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 void Label(benchmark::State& state)
 {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize) * kFiles);
@@ -179,6 +190,7 @@ void BM_CopyPhase_2000Files_100MB(benchmark::State& state)
     PackageMachine& machine = Machine();
     if (!AfxSetProgramResources(VelSetupResData(), VelSetupResSize()))
         std::abort();
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         machine.ClearDestination();
@@ -191,10 +203,12 @@ void BM_CopyPhase_2000Files_100MB(benchmark::State& state)
         InstallUiBackend(std::move(backend));
         state.ResumeTiming();
 
+        const double cpuBefore = ProcessCpuMs();
         MainDlg main;
         theApp.m_pMainWnd = &main;
         main.DoModal();
         theApp.m_pMainWnd = nullptr;
+        cpu += ProcessCpuMs() - cpuBefore;
 
         state.PauseTiming();
         InstallUiBackend(nullptr);
@@ -206,6 +220,7 @@ void BM_CopyPhase_2000Files_100MB(benchmark::State& state)
     }
     Label(state);
     state.counters["package_MB"] = static_cast<double>(machine.PackageBytes()) / (1 << 20);
+    state.counters["process_cpu_ms"] = cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CopyPhase_2000Files_100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -214,10 +229,12 @@ BENCHMARK(BM_CopyPhase_2000Files_100MB)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_PlainExtraction_2000Files_100MB(benchmark::State& state)
 {
     PackageMachine& machine = Machine();
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         machine.ClearDestination();
         state.ResumeTiming();
+        const double cpuBefore = ProcessCpuMs();
         for (size_t i = 0; i < machine.Members().size(); ++i) {
             const std::string& name = machine.Members()[i];
             const std::string target = "C:\\Dest\\mymod\\part" + std::to_string(i % 20) + "\\" + name;
@@ -226,8 +243,10 @@ void BM_PlainExtraction_2000Files_100MB(benchmark::State& state)
                 break;
             }
         }
+        cpu += ProcessCpuMs() - cpuBefore;
     }
     Label(state);
+    state.counters["process_cpu_ms"] = cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PlainExtraction_2000Files_100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
