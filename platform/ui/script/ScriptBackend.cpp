@@ -596,10 +596,11 @@ bool ScriptBackend::TryAnswer(bool poll)
     if (!answer)
         return false;
     // While polling, only an answer that waits for a condition is taken (at
-    // once when it is met); the others wait until nothing else is to do.
-    const bool conditional =
-        answer->target == Answer::Target::Dialog && (answer->afterUpdates > 0 || answer->whenDialog != 0);
-    if (poll && !conditional)
+    // once when it is met), and a box's answer (a box takes the next answer
+    // at once, however busy the workers keep the queue); the others wait
+    // until nothing else is to do.
+    const bool atOnce = answer->target == Answer::Target::Box || answer->afterUpdates > 0 || answer->whenDialog != 0;
+    if (poll && !atOnce)
         return false;
     const UiWindow* target = AnswerTarget();
     if (!target)
