@@ -123,7 +123,10 @@ void ProbeDlg::Check()
         if (cls == "BUTTON" && (buttonType == BS_PUSHBUTTON || buttonType == BS_DEFPUSHBUTTON)) {
             if (c.style & BS_FLAT)
                 continue;
-            const bool isDefault = (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+            // The default frame is on the focused push button, else on the default button.
+            const UiWindow* focus = DialogManager::Get().Find(DialogManager::Get().Focus());
+            const bool focusOnPush = focus && focus->parent == dialog && focus->IsPushButton();
+            const bool isDefault = focusOnPush ? focus == &c : (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
             expect(r.left, r.top, isDefault ? kBlack : kLight, "top-left corner");
             if (isDefault)
                 expect(r.left + 1, r.top + 1, kLight, "inside the default frame");

@@ -128,6 +128,12 @@ const GuiImage* GuiBackend::Image(int id) const
     return &m_images.emplace(id, std::move(image)).first->second;
 }
 
+bool GuiBackend::FocusOnPushButton(const UiWindow& control) const
+{
+    const UiWindow* focus = Host().Find(Host().Focus());
+    return focus && focus->Dialog() == control.Dialog() && focus->kind == WindowKind::Button && focus->IsPushButton();
+}
+
 GuiControlState GuiBackend::StateOf(const UiWindow& c) const
 {
     GuiControlState s;
@@ -168,7 +174,8 @@ GuiControlState GuiBackend::StateOf(const UiWindow& c) const
             s.kind = GuiControlState::Kind::RadioButton;
         else
             s.kind = GuiControlState::Kind::PushButton;
-        s.isDefault = type == BS_DEFPUSHBUTTON;
+        // The default frame: on the focused push button, else on the dialog's default button (as drawn by the system).
+        s.isDefault = s.kind == GuiControlState::Kind::PushButton && (FocusOnPushButton(c) ? s.focused : type == BS_DEFPUSHBUTTON);
         s.multiLineButton = (c.style & BS_MULTILINE) != 0;
         s.flat = (c.style & BS_FLAT) != 0;
         s.check = c.check;
@@ -259,6 +266,8 @@ void GuiBackend::WindowShown(const UiWindow& dialog)
     GuiDialogWindow& window = *found->second.window;
     for (const UiWindow* child : dialog.children)
         UpdateControl(*child);
+    // What OnInitDialog changed before the dialog was shown.
+    window.SetCaption(dialog.text);
     window.SetInputEnabled(dialog.enabled);
     Place(dialog, window);
     if (!dialog.parent)
@@ -297,8 +306,15 @@ void GuiBackend::UpdateFocus()
     const HWND before = m_focus;
     m_focus = now;
     for (HWND h : {before, now}) {
-        if (const UiWindow* w = h ? Host().Find(h) : nullptr; w && !w->IsDialog())
-            UpdateControl(*w);
+        const UiWindow* w = h ? Host().Find(h) : nullptr;
+        if (!w || w->IsDialog())
+            continue;
+        // The default frame may move with the focus: every push button of the dialog again.
+        for (const UiWindow* c : w->Dialog()->children) {
+            if (c != w && c->kind == WindowKind::Button && c->IsPushButton())
+                UpdateControl(*c);
+        }
+        UpdateControl(*w);
     }
 }
 
@@ -388,6 +404,7 @@ void GuiBackend::Present(const UiWindow& window, const std::vector<DrawOp>& ops,
     GuiControl* widget = shown.window->Control(id->second);
     if (!widget)
         return;
+    shown.shotDue = true;
     // A control the program paints shows its painting instead of its own look;
     // one whose painting drew nothing keeps the look of its class.
     if (ops.empty()) {

@@ -53,6 +53,7 @@ public:
 private:
     GuiBackend();
     GuiControlState StateOf(const UiWindow& control) const;
+    bool FocusOnPushButton(const UiWindow& control) const;
     void OnEvent(HWND dialog, const GuiEvent& e);
     bool DispatchOne();
     void Dispatch(HWND dialog, const GuiEvent& e);

@@ -67,9 +67,11 @@ void GuiPainter::PresentOne(const DrawOp& op, int ox, int oy, const ImageLookup&
             fl_pie(l, t, w, h, 0, 360);
         }
         if (op.pen.style != PS_NULL) {
-            SetPen(op.pen);
+            // A wide pen as rings of one pixel inside the rectangle (a wide X arc leaves a nub where it starts).
+            SetPen(PenSpec{op.pen.style, 1, op.pen.color});
             const int pw = std::max(1, op.pen.width);
-            fl_arc(l + pw / 2, t + pw / 2, w - pw, h - pw, 0, 360);
+            for (int i = 0; i < pw && 2 * i < std::min(w, h); ++i)
+                fl_arc(l + i, t + i, w - 2 * i, h - 2 * i, 0, 360);
             fl_line_style(0);
         }
         break;
