@@ -317,13 +317,15 @@ TEST_F(DriverTest, BackOnUserPageWithOptionalCoreFound)
     EXPECT_EQ(Files("Velmorix"), kInstalledFiles);
 }
 
-// Guards the destination page without a core: it proposes the program-files default, Continue
-// with a trailing backslash creates the directory, and the module is installed there.
+// Guards the destination page without a core: it proposes the program-files default; Back goes to
+// the AutoCAD step (settled again without a page) and so to the destination page anew; Continue with
+// a trailing backslash creates the directory, and the module is installed there.
 TEST_F(DriverTest, DestinationPageWithoutCore)
 {
     const SetupRun run = RunSetup(machine, Package("NONE\nR15.0\n"),
                                   "dialog 129 click OK\n"
                                   "dialog 129 click OK\n"
+                                  "dialog 136 click 1046\n"
                                   "dialog 136 set 1008 \"C:\\\\Module\\\\\"\n"
                                   "dialog 136 click OK\n"
                                   "dialog 159 set 1010 \"Firma\"\n"
@@ -333,6 +335,7 @@ TEST_F(DriverTest, DestinationPageWithoutCore)
     ASSERT_EQ(run.exitCode, 0) << run.All();
     EXPECT_TRUE(run.Has("control 136:1008 EDIT enabled visible limit=255 text=\"C:\\\\Program Files\\\\Velmorix R15.0\""))
         << run.All();
+    EXPECT_EQ(run.Starting("show 136").size(), 2u) << run.All();
     EXPECT_TRUE(machine.HostExists("Module/testmod/bin/testmod.dat"));
     EXPECT_TRUE(machine.HostExists("Module/testmod/testmod.uns"));
 }
