@@ -8,5 +8,9 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j "${JOBS:-$(nproc)}"
 for b in build-bench/bin/bench_*; do
   echo "== $b"
-  "$b" "$@"
+  if [ "$(basename "$b")" = bench_guiupdates ] && [ -z "${DISPLAY:-}" ]; then
+    tests/gui/under-xvfb.sh "$b" "$@"  # the GUI needs an X server
+  else
+    "$b" "$@"
+  fi
 done

@@ -174,6 +174,83 @@ TEST(GuiDialog, EveryControlIsOnScreenWhereTheTemplateAndTheFontPutIt)
     EXPECT_GT(checked, 60);
 }
 
+// Bad input on a page: a picture whose bitmap the resources lack stays empty (the page still
+// shows), and a text with the bytes 0x80-0x9F is drawn (as the Windows-1252 characters).
+class OddPageDlg : public CDialog {
+public:
+    static DialogTemplate Make()
+    {
+        DialogTemplate t;
+        t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
+        t.title = "Seite \x80 \x8A\x9A";
+        t.pointSize = 8;
+        t.faceName = "MS Sans Serif";
+        t.cx = 200;
+        t.cy = 100;
+        DialogItemTemplate picture;
+        picture.windowClass = "STATIC";
+        picture.id = 1000;
+        picture.style = WS_CHILD | WS_VISIBLE | SS_BITMAP;
+        picture.textOrdinal = 9999;  // no such bitmap
+        picture.x = 5;
+        picture.y = 5;
+        picture.cx = 60;
+        picture.cy = 60;
+        DialogItemTemplate label = picture;
+        label.id = 1001;
+        label.style = WS_CHILD | WS_VISIBLE | SS_LEFT;
+        label.textOrdinal = -1;
+        label.text = "\x80\x84\x8A\x93\x9A\x9F";
+        label.x = 80;
+        label.cx = 100;
+        label.cy = 10;
+        t.items = {picture, label};
+        return t;
+    }
+    explicit OddPageDlg(GuiBackend& backend) : CDialog(Make(), 901), m_backend(backend) {}
+    int pictureInk = -1;
+    int labelInk = -1;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        SetTimer(1, 30);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR id) override
+    {
+        KillTimer(id);
+        GuiDialogWindow* window = m_backend.WindowOf(m_hWnd);
+        Fl::flush();
+        const GuiSnapshot shot = GuiSnapshot::Of(*window);
+        auto ink = [&](int id) {
+            const UiWindow* c = DialogManager::Get().Find(GetDlgItem(id)->GetSafeHwnd());
+            int count = 0;
+            for (int y = c->rect.top; y < c->rect.bottom; ++y)
+                for (int x = c->rect.left; x < c->rect.right; ++x)
+                    count += shot.At(window->ClientX() + x, window->ClientY() + y) != kFace;
+            return count;
+        };
+        pictureInk = ink(1000);
+        labelInk = ink(1001);
+        EndDialog(IDOK);
+    }
+
+private:
+    GuiBackend& m_backend;
+};
+
+TEST(GuiDialog, AMissingBitmapAndOddBytesDoNotFailThePage)
+{
+    GuiUi ui;
+    ASSERT_TRUE(ui.Ok());
+    OddPageDlg dialog(ui.Backend());
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.pictureInk, 0);
+    EXPECT_GT(dialog.labelInk, 20);
+}
+
 // The dialog of the table: it records every command and ends only with IDCANCEL.
 class TableDlg : public CDialog {
 public:

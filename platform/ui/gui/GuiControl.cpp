@@ -61,6 +61,10 @@ void GuiControl::Place()
 void GuiControl::Update(const GuiControlState& state)
 {
     const bool listChanged = state.items != m_state.items;
+    // A control that moves, resizes, appears or goes uncovers the dialog behind it.
+    const bool uncovers = state.x != m_state.x || state.y != m_state.y || state.width != m_state.width ||
+                          state.height != m_state.height || state.visible != m_state.visible ||
+                          state.kind == GuiControlState::Kind::Picture || state.kind == GuiControlState::Kind::Frame;
     m_state = state;
     if (listChanged && m_top >= static_cast<int>(m_state.items.size()))
         m_top = 0;
@@ -74,7 +78,7 @@ void GuiControl::Update(const GuiControlState& state)
     }
     Place();
     redraw();
-    if (parent())
+    if (uncovers && parent())
         parent()->redraw();
 }
 

@@ -168,6 +168,14 @@ bool GuiDialogWindow::InCloseBox(int ex, int ey) const
 
 void GuiDialogWindow::draw()
 {
+    // Only controls changed (status lines, the bar): they draw their own background.
+    if ((damage() & ~FL_DAMAGE_CHILD) == 0) {
+        for (GuiControl* c : m_controls) {
+            if (c->visible())
+                update_child(*c);
+        }
+        return;
+    }
     fl_color(GuiStyle::Face());
     fl_rectf(0, 0, w(), h());
     if (m_frame.modalFrame) {
