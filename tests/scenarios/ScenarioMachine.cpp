@@ -1,0 +1,405 @@
+// Test helper: a machine made with velmachine, packages of the demo module, runs of velsetup and veluninstall, normalised views.
+#include "ScenarioMachine.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace vel::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 2026-01-02 03:04:05 UTC: the time stamp of every member of a scenario package.
+constexpr time_t kMemberTime = 1767323045;
+
+std::string ShellQuote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Runs a shell command line; its exit code, or 128 + signal.
+int Shell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    if (status == -1)
+        return -1;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// The environment every program of a scenario gets: the machine, UTC, and no TEMP/TMP of the
+// test's own, so that the machine's registry gives them.
+std::string Environment(const std::string& root)
+{
+    return "env -u TEMP -u TMP -u VELMORIX_UI -u VELMORIX_TRANSCRIPT TZ=UTC LC_ALL=C VELMORIX_MACHINE=" +
+           ShellQuote(root) + " ";
+}
+
+uint32_t Checksum(const std::string& bytes)
+{
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+ScenarioMachine::ScenarioMachine()
+{
+    char pattern[] = "/tmp/velscenario-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        throw std::runtime_error("cannot create a temporary machine root");
+    m_base = pattern;
+    m_root = m_base + "/machine";
+}
+
+ScenarioMachine::~ScenarioMachine()
+{
+    if (std::getenv("VELMORIX_SCENARIO_KEEP") != nullptr) {
+        std::fprintf(stderr, "scenario machine kept: %s\n", m_base.c_str());
+        return;
+    }
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(m_base, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored)) {
+        chmod(it->path().c_str(), 0755);
+    }
+    fs::remove_all(m_base, ignored);
+}
+
+std::string ScenarioMachine::Host(const std::string& windowsPath) const
+{
+    std::string rest = windowsPath;
+    if (rest.size() >= 2 && (rest[0] == 'C' || rest[0] == 'c') && rest[1] == ':')
+        rest = rest.substr(2);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    while (!rest.empty() && rest.front() == '/')
+        rest.erase(rest.begin());
+    return m_root + "/drive_c" + (rest.empty() ? "" : "/" + rest);
+}
+
+int ScenarioMachine::Tool(const std::string& tool, const std::vector<std::string>& arguments,
+                          std::string* output) const
+{
+    const std::string log = m_base + "/tool-output.txt";
+    std::string command = Environment(m_root) + ShellQuote(std::string(VEL_BIN_DIR) + "/" + tool);
+    for (const std::string& argument : arguments)
+        command += " " + ShellQuote(argument);
+    command += " >" + ShellQuote(log) + " 2>&1 </dev/null";
+    const int code = Shell(command);
+    if (output)
+        *output += ReadWholeFile(log);
+    std::remove(log.c_str());
+    return code;
+}
+
+int ScenarioMachine::Velmachine(const std::string& command, const std::vector<std::string>& arguments,
+                                std::string* output) const
+{
+    std::vector<std::string> all = {command, m_root};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return Tool("velmachine", all, output);
+}
+
+int ScenarioMachine::Velreg(const std::vector<std::string>& arguments, std::string* output) const
+{
+    std::vector<std::string> all = {"--machine", m_root};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return Tool("velreg", all, output);
+}
+
+bool ScenarioMachine::MakeDemoMachine(std::string& error) const
+{
+    std::string output;
+    const bool made =
+        Velmachine("init", {}, &output) == 0 &&
+        Velmachine("add-host", {"--release", "R15.0", "--id", "ACAD-1", "--location", "C:\\Program Files\\AutoCAD 2000",
+                                "--product", "AutoCAD 2000", "--language", "Deutsch", "--current"},
+                   &output) == 0 &&
+        Velmachine("add-core", {"--release", "R15.0", "--id", "ACAD-1", "--location", "C:\\Program Files\\Velmorix",
+                                "--version", "4 7 0"},
+                   &output) == 0;
+    if (!made)
+        error = output;
+    return made;
+}
+
+MemberFiles ScenarioMachine::DemoMembers()
+{
+    MemberFiles members;
+    const std::string source = std::string(VEL_SOURCE_DIR) + "/examples/demo-module/package";
+    for (const auto& entry : fs::directory_iterator(source)) {
+        if (entry.is_regular_file())
+            members[entry.path().filename().string()] = entry.path().string();
+    }
+    const std::string bin = VEL_BIN_DIR;
+    const std::string payload = bin + "/../demo/payload";
+    members["ger.lng"] = bin + "/demo_ger.lng";
+    members["eng.lng"] = bin + "/demo_eng.lng";
+    members["Logo.bmp"] = std::string(VEL_SOURCE_DIR) + "/res/art/page.bmp";
+    members["demomod.exe"] = payload + "/demomod.exe";
+    members["democomp.dll"] = payload + "/democomp.dll";
+    members["velshare.dll"] = payload + "/velshare.dll";
+    members["uninstall.exe"] = bin + "/veluninstall";
+    return members;
+}
+
+std::string ScenarioMachine::BuildPackage(const std::string& name, const MemberFiles& members, std::string& error)
+{
+    const std::string dir = m_base + "/members-" + name;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    for (const auto& [member, file] : members) {
+        const std::string bytes = ReadWholeFile(file);
+        if (bytes.empty() && !fs::exists(file)) {
+            error = "member " + member + ": no file " + file;
+            return "";
+        }
+        const std::string target = dir + "/" + member;
+        std::ofstream(target, std::ios::binary) << bytes;
+        const utimbuf times{kMemberTime, kMemberTime};
+        if (utime(target.c_str(), &times) != 0) {
+            error = "cannot set the time of " + target;
+            return "";
+        }
+        m_memberByContent.emplace(bytes, member);
+        m_memberBytes[Upper(member)] = bytes;
+    }
+    fs::create_directories(Host("C:\\Packages"));
+    const std::string windowsPath = "C:\\Packages\\" + name + ".exe";
+    std::string output;
+    if (Tool("velpack", {"build", "--stub", std::string(VEL_BIN_DIR) + "/velsetup", "--out", Host(windowsPath), dir},
+             &output) != 0) {
+        error = "velpack: " + output;
+        return "";
+    }
+    fs::remove_all(dir, ec);
+    return windowsPath;
+}
+
+std::string ScenarioMachine::SetupCommand(const std::string& packagePath, const std::string& answers,
+                                          const std::string& transcript, const std::string& arguments) const
+{
+    std::string relative = packagePath.substr(3);  // below C:\ .
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return "cd " + ShellQuote(Host("C:\\")) + " && " + Environment(m_root) +
+           "VELMORIX_UI=script:" + ShellQuote(answers) + " VELMORIX_TRANSCRIPT=" + ShellQuote(transcript) +
+           " ./" + ShellQuote(relative) + (arguments.empty() ? "" : " " + arguments);
+}
+
+ProgramRun ScenarioMachine::Setup(const std::string& packagePath, const std::string& answers,
+                                  const std::string& arguments, const std::string& hostProgId) const
+{
+    const std::string transcript = m_base + "/transcript.txt";
+    const std::string log = m_base + "/setup-output.txt";
+    std::remove(transcript.c_str());
+    std::string command = SetupCommand(packagePath, answers, transcript, arguments);
+    if (!hostProgId.empty()) {
+        // The same run as the command of a host that counts as running meanwhile.
+        std::string relative = packagePath.substr(3);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        command = "cd " + ShellQuote(Host("C:\\")) + " && " + Environment(m_root) + "VELMORIX_UI=script:" +
+                  ShellQuote(answers) + " VELMORIX_TRANSCRIPT=" + ShellQuote(transcript) + " " +
+                  ShellQuote(std::string(VEL_BIN_DIR) + "/velmachine") + " run-as-host " + ShellQuote(m_root) + " " +
+                  ShellQuote(hostProgId) + " -- ./" + ShellQuote(relative) +
+                  (arguments.empty() ? "" : " " + arguments);
+    }
+    // A run that hangs is killed after two minutes (and fails its comparison).
+    command = "timeout -s KILL 120 sh -c " + ShellQuote(command) + " >" + ShellQuote(log) + " 2>&1 </dev/null";
+    ProgramRun run;
+    run.exitCode = Shell(command);
+    run.transcript = SplitLines(ReadWholeFile(transcript));
+    run.output = ReadWholeFile(log);
+    return run;
+}
+
+ProgramRun ScenarioMachine::Uninstall(const std::string& arguments, const std::string& answers) const
+{
+    const std::string program = m_base + "/uninstall.exe";
+    if (!fs::exists(program)) {
+        fs::copy_file(std::string(VEL_BIN_DIR) + "/veluninstall", program);
+    }
+    const std::string log = m_base + "/uninstall-output.txt";
+    const std::string transcript = m_base + "/uninstall-transcript.txt";
+    std::remove(transcript.c_str());
+    // The command line as the registered command gives it: the program, a blank, the arguments.
+    std::string command = "cd " + ShellQuote(Host("C:\\")) + " && " + Environment(m_root);
+    if (!answers.empty())
+        command += "VELMORIX_UI=script:" + ShellQuote(answers) + " VELMORIX_TRANSCRIPT=" + ShellQuote(transcript) + " ";
+    command += "VELMORIX_COMMAND_LINE=" + ShellQuote("uninstall.exe " + arguments) +
+               " VELMORIX_COMMAND_LINE_PROGRAM=" + ShellQuote(program) + " " + ShellQuote(program);
+    command = "timeout -s KILL 120 sh -c " + ShellQuote(command) + " >" + ShellQuote(log) + " 2>&1 </dev/null";
+    ProgramRun run;
+    run.exitCode = Shell(command);
+    run.transcript = SplitLines(ReadWholeFile(transcript));
+    run.output = ReadWholeFile(log);
+    return run;
+}
+
+std::vector<std::string> ScenarioMachine::Files() const
+{
+    std::vector<std::pair<std::string, std::string>> entries;  // relative host path, line
+    const std::string driveC = Host("C:\\");
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(driveC, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string relative = fs::relative(it->path(), driveC).string();
+        if (relative == "Packages" || relative.rfind("Packages/", 0) == 0)
+            continue;
+        std::string windows = "C:\\" + relative;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        const bool writable = (it->status().permissions() & fs::perms::owner_write) != fs::perms::none;
+        std::string line;
+        if (it->is_directory()) {
+            line = windows + "\\";
+        } else {
+            const std::string bytes = ReadWholeFile(it->path().string());
+            const std::string name = Upper(it->path().filename().string());
+            auto own = m_memberBytes.find(name);
+            if (Upper(it->path().extension().string()) == ".UNS") {
+                line = windows + " (uninstall script)";  // its text is compared with the date masked
+            } else if (own != m_memberBytes.end() && own->second == bytes) {
+                line = windows + " = " + it->path().filename().string();
+            } else if (auto other = m_memberByContent.find(bytes); other != m_memberByContent.end()) {
+                line = windows + " = " + other->second;
+            } else {
+                char figures[64];
+                std::snprintf(figures, sizeof figures, " size=%zu sum=%08x", bytes.size(), Checksum(bytes));
+                line = windows + figures;
+            }
+        }
+        if (!writable)
+            line += " read-only";
+        entries.emplace_back(relative, line);
+    }
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::string> lines;
+    for (const auto& entry : entries)
+        lines.push_back(entry.second);
+    return lines;
+}
+
+std::vector<std::string> ScenarioMachine::Registry() const
+{
+    std::string output;
+    if (Velreg({"export", "--text"}, &output) != 0)
+        return {"velreg export failed: " + output};
+    std::vector<std::string> lines;
+    static const std::regex time("^\"(Update_menu|Installed)\"=.*$");
+    for (const std::string& line : SplitLines(output))
+        lines.push_back(std::regex_replace(line, time, "\"$1\"=TIME"));
+    return lines;
+}
+
+std::vector<std::string> ScenarioMachine::UninstallScripts() const
+{
+    std::vector<std::string> paths;
+    const std::string driveC = Host("C:\\");
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(driveC, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_regular_file() && Upper(it->path().extension().string()) == ".UNS")
+            paths.push_back(it->path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    static const std::regex started("^; Installation started [0-9]{1,2}\\.[0-9]{1,2}\\.[0-9]{4} at [0-9]{1,2}:[0-9]{1,2}:[0-9]{1,2}$");
+    std::vector<std::string> lines;
+    for (const std::string& path : paths) {
+        std::string windows = "C:\\" + fs::relative(path, driveC).string();
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        lines.push_back("== " + windows);
+        const std::string bytes = ReadWholeFile(path);
+        size_t start = 0;
+        while (start < bytes.size()) {
+            size_t end = bytes.find("\r\n", start);
+            std::string line = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            // A line ended otherwise than by CR LF is shown with its ending spelled out.
+            for (size_t at; (at = line.find_first_of("\r\n")) != std::string::npos;)
+                line.replace(at, 1, line[at] == '\r' ? "<CR>" : "<LF>");
+            lines.push_back(std::regex_replace(line, started, "; Installation started DATE at TIME"));
+            if (end == std::string::npos) {
+                lines.push_back("(no line end after the last line)");
+                break;
+            }
+            start = end + 2;
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> ScenarioMachine::Normalise(const std::vector<std::string>& transcript) const
+{
+    std::vector<std::string> lines;
+    // After the user's Cancel on a progress dialog the worker may go on until it next looks at
+    // the stop flag: how far its bar and status lines get is left out until the dialog ends.
+    std::string cancelled;
+    for (const std::string& line : transcript) {
+        if (line.rfind("draw ", 0) == 0)
+            continue;
+        static const std::regex cancel("^answer line [0-9]+: dialog ([0-9]+) .*(click CANCEL|click 2|escape|close)$");
+        std::smatch match;
+        if (std::regex_match(line, match, cancel))
+            cancelled = match[1];
+        if (!cancelled.empty() && line.rfind("end " + cancelled + " ", 0) == 0)
+            cancelled.clear();
+        if (!cancelled.empty() && (line.rfind("progress " + cancelled + ":", 0) == 0 ||
+                                   line.rfind("status " + cancelled + ":", 0) == 0))
+            continue;
+        std::string out = line;
+        for (size_t at; (at = out.find(m_root)) != std::string::npos;)
+            out.replace(at, m_root.size(), "ROOT");
+        lines.push_back(out);
+    }
+    return lines;
+}
+
+}  // namespace vel::test
