@@ -296,22 +296,28 @@ TEST_F(VeluninstallTest, UserRemovalAsksOnceAndShowsProgress)
 {
     machine.WriteHostFile("a.txt", "a");
     machine.WriteHostFile("b.txt", "b");
-    machine.MakeDir("Mod");
-    machine.WriteHostFile("Mod/mod.uns", ScriptText({"0 0@C:\\a.txt", "0 0@C:\\b.txt"}, "Demo M\xF6" "dul"));
+    // The script lies in a directory it records (Mod\data), below one it does not (Mod).
+    machine.MakeDir("Mod/data");
+    machine.WriteHostFile("Mod/data/mod.uns",
+                          ScriptText({"6 0@C:\\Mod\\data", "0 0@C:\\a.txt", "0 0@C:\\b.txt"}, "Demo M\xF6" "dul"));
     const std::string answers = machine.Root() + "/answers.txt";
     const std::string transcript = machine.Root() + "/transcript.txt";
     const std::vector<std::string> env = {"VELMORIX_UI=script:" + answers, "VELMORIX_TRANSCRIPT=" + transcript};
 
     std::ofstream(answers) << "box \"Demo M\xC3\xB6" "dul\" caption \"Deinstallation\" NO\n";
-    vel::test::UninstallRun run = Uninstall("\"C:\\Mod\\mod.uns\"", env);
+    vel::test::UninstallRun run = Uninstall("\"C:\\Mod\\data\\mod.uns\"", env);
     EXPECT_EQ(run.exitCode, 5) << run.err;
     EXPECT_TRUE(machine.HostExists("a.txt"));
 
     std::ofstream(answers) << "box \"Demo M\xC3\xB6" "dul ver. 1 0 3 Win32 R15.0\" YES\n";
-    run = Uninstall("C:\\Mod\\mod.uns", env);
+    run = Uninstall("C:\\Mod\\data\\mod.uns", env);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(machine.HostExists("a.txt"));
     EXPECT_FALSE(machine.HostExists("b.txt"));
+    // Everything went, so the script goes too, with the recorded directory it alone kept;
+    // the directory above, which it does not record, stays.
+    EXPECT_FALSE(machine.HostExists("Mod/data"));
+    EXPECT_TRUE(machine.HostExists("Mod"));
     EXPECT_NE(run.out.find("removed file C:\\a.txt\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("removed file C:\\b.txt\n"), std::string::npos) << run.out;
     const std::string shown = Slurp(transcript);

@@ -419,13 +419,9 @@ TEST_F(DriverTest, UpgradeThenRemove)
                                 " VELMORIX_UI=script:" + Quote(answers) + " " + std::string(VEL_BIN_DIR) +
                                 "/veluninstall 'C:\\Velmorix\\testmod\\testmod.uns' >/dev/null 2>&1";
     EXPECT_EQ(RunCommand(command) % 2, 0) << command;
-    // What stays after the removal by the user: the uninstall script and its directory (only a
-    // rollback takes those); the core's shared MAIN key stays, as it was before.
-    std::vector<std::string> expectedFiles = filesBefore;
-    expectedFiles.push_back("Velmorix/testmod/");
-    expectedFiles.push_back("Velmorix/testmod/testmod.uns");
-    std::sort(expectedFiles.begin(), expectedFiles.end());
-    EXPECT_EQ(Files(), expectedFiles);
+    // After the removal by the user nothing of the module stays: the script goes last, with the
+    // recorded directory that only it still kept.
+    EXPECT_EQ(Files(), filesBefore);
     EXPECT_EQ(Export("HKLM\\Software\\Velmorix"), registryBefore);
 }
 

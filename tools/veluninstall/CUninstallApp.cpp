@@ -86,7 +86,11 @@ BOOL CUninstallApp::InitInstance()
     if (script.cutRecordIgnored)
         std::printf("The last record of the script is incomplete (a setup that was ended) and is left out.\n");
     Uninstaller uninstaller(stdout, stderr, m_request.scriptPath);
-    const bool ok = uninstaller.Remove(script);
+    bool ok = uninstaller.Remove(script);
+    // Once everything is gone the script has served: it goes too, with the recorded
+    // directories it alone still kept. Otherwise it stays, naming what is left.
+    if (ok)
+        ok = uninstaller.RemoveScriptAndRecordedParents(m_request.scriptPath, script);
     std::printf(ok ? "Done.\n" : "Done; some items could not be removed (see above).\n");
     std::fflush(stdout);
     m_exitCode = ok ? UninstallDone : UninstallIncomplete;

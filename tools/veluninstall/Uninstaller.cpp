@@ -497,3 +497,31 @@ bool Uninstaller::RemoveScriptAndEmptyParents(const std::string& scriptPath)
     }
     return true;
 }
+
+bool Uninstaller::RemoveScriptAndRecordedParents(const std::string& scriptPath, const UninstallScript& script)
+{
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetFullPathName(scriptPath.c_str(), sizeof buffer, buffer, nullptr);
+    if (length == 0 || length >= sizeof buffer)
+        return false;
+    const std::string full(buffer, length);
+    if (!DeleteFile(full.c_str())) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            Failure(nullptr, "cannot remove the uninstall script itself: " + SystemReason(error));
+            return false;
+        }
+    }
+    std::vector<const UninstallRecord*> parents;
+    for (const UninstallRecord& record : script.records) {
+        if (record.code == UninstallRecord::Directory && !record.unterminated && IsAtOrBelow(full, record.path) &&
+            full.size() > record.path.size())
+            parents.push_back(&record);
+    }
+    std::stable_sort(parents.begin(), parents.end(),
+                     [](const UninstallRecord* a, const UninstallRecord* b) { return Depth(*a) > Depth(*b); });
+    for (const UninstallRecord* record : parents)
+        RemoveDirectoryRecord(*record);
+    return m_ok;
+}
+

@@ -21,10 +21,10 @@
 // header's code-5 line mapped onto the code-8 line (their common tail taken
 // away, what is left of the one is replaced by what is left of the other;
 // a key outside it keeps its own key, where the setup counts it too). The
-// value and its count go only when the count reaches 0; count keys left
-// empty are removed up to the last key they share with the code-8 key (the
-// core's shared root, such as ...\SharedReg\R\I, stays). A count that is
-// missing stands for this installation alone (1).
+// value and its count go only when the count reaches 0; a count key left
+// empty goes only at or below the code-8 key itself (the module's own part of
+// the core's shared registry; the core's keys outside it stay). A count that
+// is missing stands for this installation alone (1).
 //
 // Every registry change of the run is one registry transaction, so that no
 // count of another installer running at the same time is lost, and a run
@@ -49,6 +49,11 @@ public:
     // After a rollback: deletes the script itself and the empty directories
     // above it, up to (not including) a directory directly below a drive root.
     bool RemoveScriptAndEmptyParents(const std::string& scriptPath);
+
+    // After a user's removal in which everything went: deletes the script itself and,
+    // deepest first, those directories above it that the script records and that are
+    // empty now (the script kept them from going). Nothing the script does not name goes.
+    bool RemoveScriptAndRecordedParents(const std::string& scriptPath, const UninstallScript& script);
 
 private:
     void Progress(const std::string& text);
