@@ -2,8 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -184,6 +192,49 @@ TEST(GuiWaker, NothingIsDroppedWhenAWorkerPostsFarMoreThanFltkKeeps)
         waker.RunPending();
     }
     EXPECT_TRUE(again);
+}
+
+// The program with VELMORIX_UI=gui and the environment `display` ("" leaves DISPLAY out): its exit
+// code and what it wrote on stderr.
+std::pair<int, std::string> RunSetupWith(const std::string& display)
+{
+    const std::string errFile = "/tmp/velgui-display-" + std::to_string(getpid()) + ".txt";
+    std::vector<std::string> env{"VELMORIX_UI=gui", "PATH=/usr/bin:/bin"};
+    if (!display.empty())
+        env.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(VEL_BIN_DIR) + "/velsetup";
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return {-1, "cannot start " + program};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(errFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(errFile.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+// Guards the missing-display rule: asked for the GUI without a display (none named, or no X
+// server answers), the program says so in one line and ends with exit code 2.
+TEST(GuiDisplay, WithoutADisplayTheGuiEndsWithOneLineAndExitCode2)
+{
+    for (const std::string& display : {std::string(), std::string(":193")}) {
+        const auto [code, err] = RunSetupWith(display);
+        EXPECT_EQ(code, 2) << display << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("display"), std::string::npos) << err;
+    }
 }
 
 }  // namespace

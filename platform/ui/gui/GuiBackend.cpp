@@ -206,6 +206,10 @@ GuiControlState GuiBackend::StateOf(const UiWindow& c) const
         s.pos = c.pos;
         break;
     case WindowKind::ComboBox:
+        s.kind = GuiControlState::Kind::ComboBox;
+        s.items = c.items;
+        s.selection = c.curSel;
+        break;
     case WindowKind::Dialog:
     case WindowKind::MessageBox:
     case WindowKind::Other:

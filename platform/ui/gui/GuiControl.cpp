@@ -148,6 +148,7 @@ void GuiControl::draw()
     case GuiControlState::Kind::RadioButton: DrawCheck(true); break;
     case GuiControlState::Kind::GroupBox: DrawGroupBox(); break;
     case GuiControlState::Kind::Progress: DrawProgress(); break;
+    case GuiControlState::Kind::ComboBox: DrawComboBox(); break;
     case GuiControlState::Kind::Other:
         fl_color(GuiStyle::Face());
         fl_rectf(x(), y(), w(), h());
@@ -419,6 +420,33 @@ void GuiControl::DrawProgress()
         fl_rectf(x() + 2 + bx, y() + 2, std::min(block, filled - bx), h() - 4);
 }
 
+void GuiControl::DrawComboBox()
+{
+    // The template's height includes the dropped list; the closed box is one line high.
+    SelectFont();
+    const int fieldH = std::min(h(), fl_height() + 8);
+    fl_color(m_state.enabled ? GuiStyle::WindowBg() : GuiStyle::Face());
+    fl_rectf(x(), y(), w(), fieldH);
+    GuiStyle::SunkenBorder(x(), y(), w(), fieldH);
+    const int bw = GuiStyle::kScrollBar;
+    const int bx = x() + w() - 2 - bw;
+    fl_color(GuiStyle::Face());
+    fl_rectf(bx, y() + 2, bw, fieldH - 4);
+    GuiStyle::RaisedBorder(bx, y() + 2, bw, fieldH - 4, false);
+    fl_color(m_state.enabled ? GuiStyle::Text() : GuiStyle::GrayText());
+    const int cx = bx + bw / 2;
+    const int cy = y() + fieldH / 2;
+    fl_polygon(cx - 4, cy - 2, cx + 4, cy - 2, cx, cy + 2);
+    const std::string shown = m_state.selection >= 0 && m_state.selection < static_cast<int>(m_state.items.size())
+                                  ? m_state.items[static_cast<size_t>(m_state.selection)]
+                                  : m_state.text;
+    const std::string utf8 = GuiText::Utf8(shown);
+    fl_push_clip(x() + 2, y() + 2, std::max(0, bx - x() - 2), fieldH - 4);
+    fl_color(m_state.enabled ? GuiStyle::Text() : GuiStyle::GrayText());
+    fl_draw(utf8.c_str(), static_cast<int>(utf8.size()), x() + 4, y() + (fieldH + fl_height()) / 2 - fl_descent());
+    fl_pop_clip();
+}
+
 int GuiControl::handle(int event)
 {
     if (!m_state.visible)
@@ -455,6 +483,7 @@ int GuiControl::handle(int event)
             return 1;
         }
         case GuiControlState::Kind::Edit:
+        case GuiControlState::Kind::ComboBox:
             m_sink(focus);
             return 1;
         case GuiControlState::Kind::Text:

@@ -48,6 +48,7 @@ private:
     void DrawCheck(bool radio);
     void DrawGroupBox();
     void DrawProgress();
+    void DrawComboBox();
     // Draws a Windows-1252 text with its mnemonic underlined, disabled in grey relief.
     void DrawLabel(const std::string& ansi, int x, int y, int w, int h, int align, bool prefix, bool enabled);
     void SelectFont() const;

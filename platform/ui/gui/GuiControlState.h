@@ -18,6 +18,7 @@ struct GuiControlState {
         RadioButton,
         GroupBox,
         Progress,
+        ComboBox,    // a drop-down list: its field with the chosen entry and the arrow button
         Other,       // a class the library does not draw: a plain rectangle
     };
     Kind kind = Kind::Other;
