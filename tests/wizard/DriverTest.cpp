@@ -476,4 +476,46 @@ TEST_F(DriverTest, MissingWelcomeAndFinishMembers)
     EXPECT_EQ(MaskedScript(machine.ReadHostFile("Velmorix/testmod/testmod.uns")), kHeader + kRecords);
 }
 
+// Guards the failure table of the driver: a control member missing before the uninstall script ends
+// the run with the installation error box and nothing installed; a missing script member, or a key
+// script that fails, shows its messages, rolls back through the uninstaller (which also takes the
+// uninstall script) and shows no finish page.
+TEST_F(DriverTest, MissingMembersAndFailingKeyScript)
+{
+    AddCore();
+    const std::vector<std::string> filesBefore = Files();
+    const std::vector<std::string> registryBefore = Export("HKLM\\Software\\Velmorix");
+    const std::string pages = "dialog 129 click OK\ndialog 129 click OK\n";
+    const std::string user = "dialog 159 set 1010 \"Firma\"\ndialog 159 set 1011 \"Benutzer\"\ndialog 159 click OK\n";
+    const std::string errorBox = "box \"Fehler in der Installationsdatei\" caption \"Fehler\" OK\n";
+    const std::string keyFailed = "box \"Windows-Registry kann nicht aktualisiert werden!\" caption \"Fehler\" OK\n";
+    struct Case {
+        const char* member;
+        const char* content;  // null: the member is missing
+        std::string answers;
+        Uninstaller uninstaller;
+    };
+    const Case cases[] = {
+        {"Acad.ver", nullptr, pages + errorBox, Uninstaller::Stub},
+        {"Module.ver", nullptr, pages + errorBox, Uninstaller::Stub},
+        {"Uninstal.txt", nullptr, pages + errorBox, Uninstaller::Stub},
+        {"Dirs.scr", nullptr, pages + user + errorBox, Uninstaller::Real},
+        {"RegTree.scr", "0NOROOT\\Key\n", pages + user + keyFailed + errorBox, Uninstaller::Real},
+        {"Reg.scr", nullptr, pages + user + errorBox, Uninstaller::Real},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        std::map<std::string, std::string> package = Package(kCoreRequired, c.uninstaller);
+        if (c.content == nullptr)
+            package.erase(c.member);
+        else
+            package[c.member] = c.content;
+        const SetupRun run = RunSetup(machine, package, c.answers);
+        ASSERT_EQ(run.exitCode, 0) << run.All();
+        EXPECT_TRUE(run.Starting("show 129 \"Installation ist fertig.\"").empty()) << run.All();
+        EXPECT_EQ(Files(), filesBefore) << run.All();
+        EXPECT_EQ(WithoutEmptyKey(Export("HKLM\\Software\\Velmorix"), kModuleKeyLine), registryBefore) << run.All();
+    }
+}
+
 }  // namespace
