@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// 2026-01-02 03:04:05 UTC: the time stamp of every member of a scenario package.
-constexpr time_t kMemberTime = 1767323045;
+// 2026-01-02 03:04:00 UTC: the time stamp of every member of a scenario package.
+constexpr time_t kMemberTime = 1767323040;
 
 std::string ShellQuote(const std::string& text)
 {
@@ -265,24 +265,46 @@ ProgramRun ScenarioMachine::Setup(const std::string& packagePath, const std::str
 ProgramRun ScenarioMachine::Uninstall(const std::string& arguments, const std::string& answers) const
 {
     const std::string program = m_base + "/uninstall.exe";
-    if (!fs::exists(program)) {
+    if (!fs::exists(program))
         fs::copy_file(std::string(VEL_BIN_DIR) + "/veluninstall", program);
-    }
-    const std::string log = m_base + "/uninstall-output.txt";
-    const std::string transcript = m_base + "/uninstall-transcript.txt";
+    return RunProgram(program, "uninstall.exe " + arguments, answers);
+}
+
+ProgramRun ScenarioMachine::RunProgram(const std::string& program, const std::string& commandLine,
+                                       const std::string& answers) const
+{
+    // Installed programs carry no execute permission; the platform layer's CreateProcess gives it
+    // when it starts one, as here.
+    std::error_code ignored;
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add, ignored);
+    const std::string log = m_base + "/program-output.txt";
+    const std::string transcript = m_base + "/program-transcript.txt";
     std::remove(transcript.c_str());
-    // The command line as the registered command gives it: the program, a blank, the arguments.
     std::string command = "cd " + ShellQuote(Host("C:\\")) + " && " + Environment(m_root);
     if (!answers.empty())
         command += "VELMORIX_UI=script:" + ShellQuote(answers) + " VELMORIX_TRANSCRIPT=" + ShellQuote(transcript) + " ";
-    command += "VELMORIX_COMMAND_LINE=" + ShellQuote("uninstall.exe " + arguments) +
-               " VELMORIX_COMMAND_LINE_PROGRAM=" + ShellQuote(program) + " " + ShellQuote(program);
+    command += "VELMORIX_COMMAND_LINE=" + ShellQuote(commandLine) + " VELMORIX_COMMAND_LINE_PROGRAM=" +
+               ShellQuote(fs::weakly_canonical(program).string()) + " " + ShellQuote(program);
     command = "timeout -s KILL 120 sh -c " + ShellQuote(command) + " >" + ShellQuote(log) + " 2>&1 </dev/null";
     ProgramRun run;
     run.exitCode = Shell(command);
     run.transcript = SplitLines(ReadWholeFile(transcript));
     run.output = ReadWholeFile(log);
     return run;
+}
+
+std::string ScenarioMachine::RegistryText(const std::string& key, const std::string& name) const
+{
+    std::string output;
+    if (Velreg({"query", key, name}, &output) != 0)
+        return "";
+    // "    NAME    TYPE    DATA"
+    const std::string line = SplitLines(output).empty() ? "" : SplitLines(output)[0];
+    const size_t type = line.find("    REG_");
+    if (type == std::string::npos)
+        return "";
+    const size_t data = line.find("    ", type + 4);
+    return data == std::string::npos ? "" : line.substr(data + 4);
 }
 
 std::vector<std::string> ScenarioMachine::Files() const

@@ -62,6 +62,12 @@ public:
     // Runs veluninstall with the command line "uninstall.exe ARGS" (as the registered command or
     // a user types it), with an answer file (host path) or, when `answers` is empty, none.
     ProgramRun Uninstall(const std::string& arguments, const std::string& answers = "") const;
+    // Runs the program file (host path) with exactly that command line, as a program started by
+    // another one (the registered uninstall command, for example), with an answer file or none.
+    ProgramRun RunProgram(const std::string& program, const std::string& commandLine,
+                          const std::string& answers = "") const;
+    // The data of a registry value as velreg queries it ("" when it is missing).
+    std::string RegistryText(const std::string& key, const std::string& name) const;
 
     // Every directory and file below C:\ except C:\Packages, one a line in Windows form:
     // directories end with "\", files are followed by "= NAME" when their bytes equal a member of a

@@ -7,7 +7,8 @@
 //   velmachine COMMAND ARGS...    velmachine COMMAND ROOT ARGS...
 //   velreg ARGS...                velreg --machine ROOT ARGS...
 //   put PATH FILE [TIME]          a file of the scenario directory copied to Windows path PATH,
-//                                 modified at TIME ("YYYY-MM-DD HH:MM" UTC, default 2025-06-01 10:20)
+//                                 made and modified at TIME ("YYYY-MM-DD HH:MM" UTC, default
+//                                 2025-06-01 10:20)
 //   mkdir PATH / readonly PATH    a directory made, a file or directory made read-only
 //   package NAME [FROM]           a package NAME with the members of FROM (default: the demo's)
 //   drop NAME MEMBER              member MEMBER taken out of package NAME
@@ -17,6 +18,8 @@
 //   setup-as-host PROGID PACKAGE ANSWERS
 //                                 the same while the host of PROGID runs (velmachine run-as-host)
 //   uninstall ANSWERS|- ARGS...   veluninstall with the command line "uninstall.exe ARGS"
+//   remove ANSWERS|- KEY [SWITCH] the command registered as value "uninstall" of KEY, run as Windows
+//                                 runs it (its program is the installed uninstall.exe), with SWITCH
 //   check LABEL                   the file tree, the registry and the uninstall scripts now
 //   same LABEL                    the file tree and the registry now equal those of check LABEL
 // Every run is compared with expected/NN-setup.txt or expected/NN-uninstall.txt (NN its number:
@@ -28,6 +31,7 @@
 // changed one before committing it); VELMORIX_SCENARIO_KEEP=1 keeps the machines.
 #include <gtest/gtest.h>
 
+#include <sys/xattr.h>
 #include <utime.h>
 
 #include <ctime>
@@ -241,6 +245,17 @@ TEST_P(ScenarioTest, Runs)
             const time_t seconds = timegm(&when);
             const utimbuf times{seconds, seconds};
             ASSERT_EQ(utime(target.c_str(), &times), 0) << where;
+            // The creation time Windows programs see is kept by the platform layer in an extended
+            // attribute (FILETIME ticks, little-endian); without it a file counts as made now.
+            uint64_t ticks = (static_cast<uint64_t>(seconds) + 11644473600ull) * 10000000ull;
+            unsigned char bytes[8];
+            for (unsigned char& byte : bytes) {
+                byte = static_cast<unsigned char>(ticks & 0xFF);
+                ticks >>= 8;
+            }
+            if (setxattr(target.c_str(), "user.velmorix.ctime", bytes, sizeof bytes, 0) != 0)
+                GTEST_SKIP() << where << "the file system of " << machine.Root()
+                             << " keeps no extended attributes, so no creation time can be given";
         } else if (what == "mkdir" && w.size() == 2) {
             fs::create_directories(machine.Host(w[1]));
         } else if (what == "readonly" && w.size() == 2) {
@@ -274,6 +289,15 @@ TEST_P(ScenarioTest, Runs)
             std::string arguments = line.substr(at);
             arguments.erase(0, arguments.find_first_not_of(" \t"));
             Step("uninstall", machine.Uninstall(arguments, w[1] == "-" ? "" : Local(w[1])));
+        } else if (what == "remove" && (w.size() == 3 || w.size() == 4)) {
+            std::string command = machine.RegistryText(w[2], "uninstall");
+            ASSERT_FALSE(command.empty()) << where << "no uninstall command under " << w[2];
+            const size_t exe = command.find(".exe");
+            ASSERT_NE(exe, std::string::npos) << where << command;
+            const std::string program = machine.Host(command.substr(0, exe + 4));
+            if (w.size() == 4)
+                command += " " + w[3];
+            Step("remove", machine.RunProgram(program, command, w[1] == "-" ? "" : Local(w[1])));
         } else if (what == "check" && w.size() == 2) {
             Check(w[1]);
         } else if (what == "same" && w.size() == 2) {
