@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need (as root), or says how.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-          binutils-mingw-w64-i686 libfltk1.3-dev xvfb x11-apps tmux
+          binutils-mingw-w64-i686 libfltk1.3-dev xvfb x11-apps tmux libnewt-dev
           pkg-config libxft-dev libfontconfig-dev xauth xdotool fonts-liberation2 fonts-dejavu-core imagemagick)
 missing=()
 for p in "${packages[@]}"; do

@@ -65,18 +65,20 @@ TEST_F(RunApplicationDeathTest, ExitCodesAndCommandLine)
                 ::testing::ExitedWithCode(kScriptExitMismatch), "left over, the first is line 2: box OK");
 }
 
-// Guards the backend choice: a backend that this build does not have ends the run with a clear message.
+// Guards the backend choice: a backend that cannot start (the console without a usable terminal) ends the run with a clear message and exit 2.
 TEST_F(RunApplicationDeathTest, UnavailableBackendIsReported)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto run = [] {
+        // The console cannot start without a terminal that places the cursor (none, or TERM=dumb).
         setenv("VELMORIX_UI", "console", 1);
+        setenv("TERM", "dumb", 1);
         BoxApp app;
         char name[] = "setup";
         char* argv[] = {name, nullptr};
         std::exit(AfxRunApplication(1, argv));
     };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(2), "'console' user interface is not available");
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(2), "console user interface needs");
 }
 
 // Guards the default choice: the GUI only when DISPLAY names an X server that

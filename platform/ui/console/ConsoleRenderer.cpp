@@ -1,0 +1,681 @@
+// The screen from the class library's view of the windows: each time from scratch into S-Lang's screen, which sends only the difference.
+#include "platform/ui/console/ConsoleRenderer.h"
+
+#include <newt.h>
+#include <slang.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Static styles beyond the ones the class library names (public values).
+constexpr DWORD kSsBlackRect = 0x4;
+constexpr DWORD kSsWhiteFrame = 0x9;
+constexpr DWORD kSsEtchedHorz = 0x10;
+constexpr DWORD kSsEtchedFrame = 0x12;
+constexpr DWORD kSsTypeMask = 0x1F;
+constexpr DWORD kEsPassword = 0x20;
+constexpr int kBstIndeterminate = 2;
+
+// The mnemonic letter's colours: on a control, and on the focused one.
+constexpr int kMarkColor = NEWT_COLORSET_CUSTOM(1);
+constexpr int kActiveMarkColor = NEWT_COLORSET_CUSTOM(2);
+
+// newt's windows nest at most 20 deep.
+constexpr size_t kMaxWindows = 18;
+
+const char kHelp[] = " Tab/Shift+Tab: next/previous   Enter: default button   Esc: cancel   "
+                     "letter or Alt+letter: button   digits: list entry";
+
+newtComponent Form(void* form)
+{
+    return static_cast<newtComponent>(form);
+}
+
+bool IsBackground(const UiWindow& dialog)
+{
+    return dialog.kind == WindowKind::Dialog && (dialog.style & WS_CAPTION) != WS_CAPTION &&
+           (dialog.maximized || !dialog.parent);
+}
+
+int Clamp(int value, int low, int high)
+{
+    return std::max(low, std::min(value, high));
+}
+
+// Expands tabs of a list entry to the list's stops (dialog units, four to a column).
+std::string ExpandTabs(const std::string& item, const UiWindow& list)
+{
+    std::vector<int> stops;
+    for (int stop : list.tabStops)
+        stops.push_back(std::max(1, stop / 4));
+    if (stops.empty() && (list.style & LBS_USETABSTOPS))
+        stops.push_back(8);
+    std::string out;
+    for (char c : item) {
+        if (c != '\t') {
+            out += c;
+            continue;
+        }
+        const int at = static_cast<int>(out.size());
+        int next = -1;
+        for (int stop : stops) {
+            if (stop > at) {
+                next = stop;
+                break;
+            }
+        }
+        if (next < 0) {
+            // Past the last given stop the distance of the last two (or of the only one) repeats.
+            const int every = stops.size() >= 2 ? std::max(1, stops.back() - stops[stops.size() - 2])
+                              : stops.empty()   ? 8
+                                                : stops.back();
+            next = (at / every + 1) * every;
+        }
+        out.append(static_cast<size_t>(next - at), ' ');
+    }
+    return out;
+}
+
+std::string Fit(const std::string& text, int width)
+{
+    if (width <= 0)
+        return {};
+    if (static_cast<int>(text.size()) <= width)
+        return text;
+    return text.substr(0, static_cast<size_t>(width));
+}
+
+std::string Pad(const std::string& text, int width)
+{
+    std::string out = Fit(text, width);
+    if (static_cast<int>(out.size()) < width)
+        out.append(static_cast<size_t>(width - static_cast<int>(out.size())), ' ');
+    return out;
+}
+
+// A button's text on one line: the lines of a multi-line button joined.
+std::string OneLine(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r')
+            continue;
+        if (text[i] == '\n') {
+            out += " / ";
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// A frame one row high: a line across its cells.
+std::string HorizontalLine(int width, bool utf8)
+{
+    std::string line;
+    for (int i = 0; i < width; ++i)
+        line += utf8 ? "\xE2\x94\x80" : "-";
+    return line;
+}
+
+}  // namespace
+
+ConsoleRenderer::~ConsoleRenderer()
+{
+    Clear();
+}
+
+std::string ConsoleRenderer::StripPrefix(const std::string& text, bool noPrefix, int& mnemonic)
+{
+    mnemonic = -1;
+    if (noPrefix)
+        return text;
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != '&' && mnemonic < 0)
+                mnemonic = static_cast<int>(out.size());
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::vector<std::string> ConsoleRenderer::Wrap(const std::string& text, int width)
+{
+    std::vector<std::string> lines;
+    width = std::max(1, width);
+    std::string paragraph;
+    auto flush = [&](const std::string& p) {
+        if (p.empty()) {
+            lines.emplace_back();
+            return;
+        }
+        size_t at = 0;
+        while (at < p.size()) {
+            size_t length = std::min(p.size() - at, static_cast<size_t>(width));
+            if (at + length < p.size()) {
+                // Break after the last blank that fits; a word longer than the line is cut.
+                const size_t blank = p.rfind(' ', at + length);
+                if (blank != std::string::npos && blank > at)
+                    length = blank - at + 1;
+            }
+            std::string line = p.substr(at, length);
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            lines.push_back(line);
+            at += length;
+        }
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            flush(paragraph);
+            paragraph.clear();
+            continue;
+        }
+        paragraph += c == '\t' ? ' ' : c;
+    }
+    flush(paragraph);
+    return lines;
+}
+
+void ConsoleRenderer::Clear()
+{
+    for (auto it = m_forms.rbegin(); it != m_forms.rend(); ++it) {
+        newtFormDestroy(Form(*it));
+        newtPopWindowNoRefresh();
+    }
+    m_forms.clear();
+    m_form = nullptr;
+}
+
+void ConsoleRenderer::Touch()
+{
+    SLsmg_touch_screen();
+}
+
+void ConsoleRenderer::AddLabel(int col, int row, const std::string& ansi, int width, int colorset)
+{
+    if (width <= 0)
+        return;
+    newtComponent label = newtLabel(col, row, Show(Pad(ansi, width)).c_str());
+    if (colorset)
+        newtLabelSetColors(label, colorset);
+    newtFormAddComponent(Form(m_form), label);
+}
+
+void ConsoleRenderer::AddMark(int absCol, int absRow, const std::string& shown, int index, bool active)
+{
+    if (index < 0 || index >= static_cast<int>(shown.size()))
+        return;
+    m_marks.push_back(Mark{absCol + index, absRow, Show(shown.substr(static_cast<size_t>(index), 1)), active});
+}
+
+void ConsoleRenderer::DrawBackground(const UiWindow& dialog, const std::vector<DrawOp>& ops)
+{
+    (void)dialog;
+    int columns = SLtt_Screen_Cols;
+    int rows = SLtt_Screen_Rows;
+    for (const DrawOp& op : ops) {
+        if (op.kind != DrawOp::Kind::Text || op.text.empty())
+            continue;
+        const int col = op.origin.x / kCellWidth;
+        const int row = op.origin.y / kCellHeight;
+        if (row < 0 || row >= rows - 1)
+            continue;
+        std::string text = op.text;
+        // A single letter inside a circle is a registered-trademark sign.
+        if (text.size() == 1) {
+            for (const DrawOp& e : ops) {
+                const int cx = op.origin.x + kCellWidth / 2;
+                const int cy = op.origin.y + kCellHeight / 2;
+                if (e.kind == DrawOp::Kind::Ellipse && cx >= e.rect.left && cx <= e.rect.right &&
+                    cy >= e.rect.top - kCellHeight && cy <= e.rect.bottom + kCellHeight && text[0] == 'R')
+                    text = "\xAE";
+            }
+        }
+        int first = 0;
+        int last = static_cast<int>(text.size());
+        if (!(op.format & DT_NOCLIP)) {
+            const int clipLeft = (op.rect.left + kCellWidth - 1) / kCellWidth;
+            const int clipRight = op.rect.right / kCellWidth;
+            first = std::max(0, clipLeft - col);
+            last = std::min(last, clipRight - col);
+        }
+        last = std::min(last, columns - col);
+        if (col + first < 0)
+            first = -col;
+        if (last <= first)
+            continue;
+        const std::string shown = Show(text.substr(static_cast<size_t>(first), static_cast<size_t>(last - first)));
+        newtDrawRootText(col + first, row, shown.c_str());
+    }
+}
+
+void ConsoleRenderer::DrawControl(const UiHost& host, const Placed& placed,
+                                  const std::map<HWND, std::vector<DrawOp>>& ops, int left, int top)
+{
+    const UiWindow& c = *placed.window;
+    const Cells& cell = placed.cells;
+    const bool focused = host.Focus() == c.handle;
+    ControlView& view = m_views[c.handle];
+    view.rows = cell.height;
+    newtComponent form = Form(m_form);
+    switch (c.kind) {
+    case WindowKind::Static: {
+        const DWORD type = c.style & kSsTypeMask;
+        if (type == SS_BITMAP || type == SS_ICON)
+            return;  // pictures have no place on a text screen
+        if ((type >= kSsBlackRect && type <= kSsWhiteFrame) || (type >= kSsEtchedHorz && type <= kSsEtchedFrame)) {
+            if (cell.height == 1 && cell.width > 2)
+                newtFormAddComponent(form, newtLabel(cell.col, cell.row, HorizontalLine(cell.width, m_text.Utf8()).c_str()));
+            return;
+        }
+        std::vector<std::string> lines;
+        int mnemonic = -1;
+        auto presented = ops.find(c.handle);
+        bool custom = false;
+        if (presented != ops.end()) {
+            for (const DrawOp& op : presented->second) {
+                if (op.kind == DrawOp::Kind::Text) {
+                    lines.push_back(op.text);
+                    custom = true;
+                }
+            }
+        }
+        if (!custom) {
+            const std::string shown = StripPrefix(c.text, (c.style & SS_NOPREFIX) != 0, mnemonic);
+            lines = cell.height == 1 ? std::vector<std::string>{OneLine(shown)} : Wrap(shown, cell.width);
+        }
+        for (int i = 0; i < cell.height && i < static_cast<int>(lines.size()); ++i) {
+            std::string line = Fit(lines[static_cast<size_t>(i)], cell.width);
+            int offset = 0;
+            if (type == SS_CENTER)
+                offset = (cell.width - static_cast<int>(line.size())) / 2;
+            else if (type == SS_RIGHT)
+                offset = cell.width - static_cast<int>(line.size());
+            AddLabel(cell.col + offset, cell.row + i, line, static_cast<int>(line.size()), 0);
+            if (i == 0 && mnemonic >= 0)
+                AddMark(left + cell.col + offset, top + cell.row, line, mnemonic, false);
+        }
+        return;
+    }
+    case WindowKind::Edit: {
+        const bool readOnly = (c.style & ES_READONLY) != 0;
+        if (c.style & ES_MULTILINE) {
+            const int width = std::max(1, cell.width - 1);
+            const std::vector<std::string> lines = Wrap(c.text, width);
+            const int count = static_cast<int>(lines.size());
+            view.top = Clamp(view.top, 0, std::max(0, count - cell.height));
+            const int colorset = focused ? NEWT_COLORSET_ACTTEXTBOX : NEWT_COLORSET_TEXTBOX;
+            for (int i = 0; i < cell.height; ++i) {
+                const int line = view.top + i;
+                AddLabel(cell.col, cell.row + i, line < count ? lines[static_cast<size_t>(line)] : std::string(),
+                         width, colorset);
+            }
+            if (count > cell.height) {
+                const std::string up = m_text.Utf8() ? "\xE2\x86\x91" : "^";
+                const std::string down = m_text.Utf8() ? "\xE2\x86\x93" : "v";
+                newtFormAddComponent(form, newtLabel(cell.col + width, cell.row, view.top > 0 ? up.c_str() : " "));
+                newtFormAddComponent(form, newtLabel(cell.col + width, cell.row + cell.height - 1,
+                                                     view.top + cell.height < count ? down.c_str() : " "));
+            }
+            if (focused) {
+                m_cursorCol = left + cell.col;
+                m_cursorRow = top + cell.row;
+                m_cursorVisible = !readOnly;
+            }
+            return;
+        }
+        int flags = NEWT_FLAG_SCROLL;
+        if (readOnly || !c.enabled)
+            flags |= NEWT_FLAG_DISABLED;
+        if (c.style & kEsPassword)
+            flags |= NEWT_FLAG_PASSWORD;
+        const std::string value = Show(c.text);
+        newtComponent entry = newtEntry(cell.col, cell.row, value.c_str(), cell.width, nullptr, flags);
+        view.caret = Clamp(view.caret, 0, static_cast<int>(c.text.size()));
+        // The caret in bytes of the shown (converted) text.
+        const int bytes = static_cast<int>(Show(c.text.substr(0, static_cast<size_t>(view.caret))).size());
+        newtEntrySetCursorPosition(entry, bytes);
+        newtFormAddComponent(form, entry);
+        if (focused) {
+            if (!readOnly && c.enabled) {
+                m_focusComponent = entry;
+                m_cursorVisible = true;
+            } else {
+                m_cursorCol = left + cell.col;
+                m_cursorRow = top + cell.row;
+            }
+        }
+        return;
+    }
+    case WindowKind::ListBox: {
+        const int count = static_cast<int>(c.items.size());
+        const int width = std::max(1, cell.width - 1);
+        if (c.curSel >= 0) {
+            if (c.curSel < view.top)
+                view.top = c.curSel;
+            if (c.curSel >= view.top + cell.height)
+                view.top = c.curSel - cell.height + 1;
+        }
+        view.top = Clamp(view.top, 0, std::max(0, count - cell.height));
+        const int digits = count >= 100 ? 3 : count >= 10 ? 2 : 1;
+        for (int i = 0; i < cell.height; ++i) {
+            const int index = view.top + i;
+            if (index >= count) {
+                AddLabel(cell.col, cell.row + i, "", width, focused ? NEWT_COLORSET_ACTLISTBOX : NEWT_COLORSET_LISTBOX);
+                continue;
+            }
+            std::string number = std::to_string(index + 1);
+            number.insert(0, static_cast<size_t>(digits - static_cast<int>(number.size())), ' ');
+            const bool selected = index == c.curSel;
+            const std::string line =
+                std::string(selected ? ">" : " ") + number + " " + ExpandTabs(c.items[static_cast<size_t>(index)], c);
+            const int colorset = selected ? (focused ? NEWT_COLORSET_ACTSELLISTBOX : NEWT_COLORSET_SELLISTBOX)
+                                          : (focused ? NEWT_COLORSET_ACTLISTBOX : NEWT_COLORSET_LISTBOX);
+            AddLabel(cell.col, cell.row + i, line, width, colorset);
+        }
+        if (count > cell.height) {
+            const std::string up = m_text.Utf8() ? "\xE2\x86\x91" : "^";
+            const std::string down = m_text.Utf8() ? "\xE2\x86\x93" : "v";
+            newtFormAddComponent(form, newtLabel(cell.col + width, cell.row, view.top > 0 ? up.c_str() : " "));
+            newtFormAddComponent(form, newtLabel(cell.col + width, cell.row + cell.height - 1,
+                                                 view.top + cell.height < count ? down.c_str() : " "));
+        }
+        if (focused) {
+            m_cursorCol = left + cell.col;
+            m_cursorRow = top + cell.row + Clamp((c.curSel >= 0 ? c.curSel : 0) - view.top, 0, cell.height - 1);
+        }
+        return;
+    }
+    case WindowKind::Button: {
+        const DWORD type = c.style & BS_TYPEMASK;
+        int mnemonic = -1;
+        const std::string shown = OneLine(StripPrefix(c.text, false, mnemonic));
+        if (type == BS_GROUPBOX) {
+            AddLabel(cell.col, cell.row, shown, std::min(cell.width, static_cast<int>(shown.size())), 0);
+            return;
+        }
+        if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+            type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+            const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+            const std::string label = Show(Fit(shown, std::max(0, cell.width - 4)));
+            newtComponent box =
+                radio ? newtRadiobutton(cell.col, cell.row, label.c_str(), c.check == BST_CHECKED, nullptr)
+                      : newtCheckbox(cell.col, cell.row, label.c_str(),
+                                     c.check == BST_CHECKED ? 'X' : c.check == kBstIndeterminate ? '-' : ' ', " X-",
+                                     nullptr);
+            if (!c.enabled)
+                newtCheckboxSetFlags(box, NEWT_FLAG_DISABLED, NEWT_FLAGS_SET);
+            newtFormAddComponent(form, box);
+            if (c.enabled)
+                AddMark(left + cell.col + 4, top + cell.row, shown, mnemonic, focused);
+            if (focused)
+                m_focusComponent = box;
+            return;
+        }
+        // A push button: " <text>" (newt's compact button) centred in its cells.
+        const std::string text = Fit(shown, std::max(1, cell.width - 3));
+        const int width = static_cast<int>(text.size()) + 3;
+        const int col = cell.col + std::max(0, (cell.width - width) / 2);
+        if (!c.enabled) {
+            AddLabel(col + 1, cell.row, "<" + text + ">", width - 1, NEWT_COLORSET_DISENTRY);
+            return;
+        }
+        newtComponent button = newtCompactButton(col, cell.row, Show(text).c_str());
+        newtFormAddComponent(form, button);
+        AddMark(left + col + 2, top + cell.row, text, mnemonic, focused);
+        if (focused)
+            m_focusComponent = button;
+        return;
+    }
+    case WindowKind::Progress: {
+        const long long full = std::max(1, c.rangeUpper - c.rangeLower);
+        const long long amount = Clamp(c.pos - c.rangeLower, 0, static_cast<int>(full));
+        newtComponent scale = newtScale(cell.col, cell.row, cell.width, full);
+        newtScaleSet(scale, static_cast<unsigned long long>(amount));
+        newtFormAddComponent(form, scale);
+        return;
+    }
+    case WindowKind::ComboBox: {
+        std::string shown = c.curSel >= 0 && c.curSel < static_cast<int>(c.items.size())
+                                ? c.items[static_cast<size_t>(c.curSel)]
+                                : c.text;
+        AddLabel(cell.col, cell.row, "[" + Fit(shown, std::max(0, cell.width - 2)) + "]",
+                 std::min(cell.width, static_cast<int>(shown.size()) + 2),
+                 focused ? NEWT_COLORSET_ACTLISTBOX : NEWT_COLORSET_LISTBOX);
+        if (focused) {
+            m_cursorCol = left + cell.col;
+            m_cursorRow = top + cell.row;
+        }
+        return;
+    }
+    case WindowKind::Dialog:
+    case WindowKind::MessageBox:
+    case WindowKind::Other:
+        return;
+    }
+}
+
+void ConsoleRenderer::DrawDialog(const UiHost& host, const UiWindow& dialog,
+                                 const std::map<HWND, std::vector<DrawOp>>& ops, bool top)
+{
+    const int columns = SLtt_Screen_Cols;
+    const int rows = SLtt_Screen_Rows;
+    const int clientW = std::max<int>(1, dialog.rect.right - dialog.rect.left);
+    const int clientH = std::max<int>(1, dialog.rect.bottom - dialog.rect.top);
+    const int wantW = (clientW + kCellWidth - 1) / kCellWidth;
+    const int wantH = (clientH + kCellHeight - 1) / kCellHeight;
+    const int width = Clamp(wantW, 1, columns - 3);
+    const int height = Clamp(wantH, 1, rows - 4);
+    const int left = Clamp(wantW > width ? (columns - width) / 2 : static_cast<int>(dialog.rect.left) / kCellWidth + 1,
+                           1, std::max(1, columns - 2 - width));
+    const int topRow = Clamp(wantH > height ? 1 : static_cast<int>(dialog.rect.top) / kCellHeight + 1, 1,
+                             std::max(1, rows - 3 - height));
+    const std::string caption = Show(dialog.text);
+    newtOpenWindow(left, topRow, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                   caption.empty() ? nullptr : caption.c_str());
+    m_form = newtForm(nullptr, nullptr, 0);
+    m_forms.push_back(m_form);
+    if (top) {
+        m_focusComponent = nullptr;
+        m_cursorCol = m_cursorRow = -1;
+        m_cursorVisible = false;
+    }
+
+    // Each control's cells: dialog pixels scaled onto the window's cells.
+    const double sx = static_cast<double>(width) / clientW;
+    const double sy = static_cast<double>(height) / clientH;
+    std::vector<Placed> placed;
+    for (const UiWindow* child : dialog.children) {
+        if (!child->visible)
+            continue;
+        Placed p;
+        p.window = child;
+        const RECT& r = child->rect;
+        Cells& cell = p.cells;
+        cell.col = static_cast<int>(std::lround(r.left * sx));
+        cell.width = std::max(1, static_cast<int>(std::lround(r.right * sx)) - cell.col);
+        const bool multiRow = child->kind == WindowKind::ListBox ||
+                              (child->kind == WindowKind::Edit && (child->style & ES_MULTILINE)) ||
+                              (child->kind == WindowKind::Static && (r.bottom - r.top) * sy >= 1.5);
+        if (multiRow) {
+            cell.height = std::max(1, static_cast<int>(std::lround((r.bottom - r.top) * sy)));
+            cell.row = static_cast<int>(std::lround((r.top + r.bottom) / 2.0 * sy - cell.height / 2.0));
+        } else {
+            cell.height = 1;
+            cell.row = static_cast<int>(std::floor((r.top + r.bottom) / 2.0 * sy));
+        }
+        cell.col = Clamp(cell.col, 0, width - 1);
+        cell.width = Clamp(cell.width, 1, width - cell.col);
+        cell.row = Clamp(cell.row, 0, height - 1);
+        cell.height = Clamp(cell.height, 1, height - cell.row);
+        placed.push_back(p);
+    }
+    // A one-line label may run on to the right until the next control of its row.
+    for (Placed& p : placed) {
+        if (p.window->kind != WindowKind::Static || p.cells.height != 1)
+            continue;
+        int limit = width;
+        for (const Placed& other : placed) {
+            if (&other == &p || other.window->kind == WindowKind::Static)
+                continue;
+            const bool sameRow = other.cells.row <= p.cells.row && p.cells.row < other.cells.row + other.cells.height;
+            if (sameRow && other.cells.col >= p.cells.col + 1)
+                limit = std::min(limit, other.cells.col - 1);
+        }
+        p.cells.width = std::max(p.cells.width, limit - p.cells.col);
+    }
+    for (const Placed& p : placed)
+        DrawControl(host, p, ops, left, topRow);
+    newtDrawForm(Form(m_form));
+    if (top && m_focusComponent) {
+        newtFormSetCurrent(Form(m_form), static_cast<newtComponent>(m_focusComponent));
+        m_cursorRow = SLsmg_get_row();
+        m_cursorCol = SLsmg_get_column();
+    }
+}
+
+void ConsoleRenderer::DrawBox(const UiHost& host, const UiWindow& box, bool top)
+{
+    const int columns = SLtt_Screen_Cols;
+    const int rows = SLtt_Screen_Rows;
+    const UINT icon = box.boxType & MB_ICONMASK;
+    const char* iconText = icon == MB_ICONHAND          ? "[X]"
+                           : icon == MB_ICONQUESTION    ? "[?]"
+                           : icon == MB_ICONEXCLAMATION ? "[!]"
+                           : icon == MB_ICONASTERISK    ? "[i]"
+                                                        : nullptr;
+    const int iconWidth = iconText ? 4 : 0;
+    const UiWindow* label = box.FindChild(-1);
+    const int maxText = std::max(10, std::min(70, columns - 3 - 4 - iconWidth));
+    std::vector<std::string> lines = Wrap(label ? label->text : std::string(), maxText);
+    std::vector<const UiWindow*> buttons;
+    for (const UiWindow* child : box.children) {
+        if (child->kind == WindowKind::Button && child->visible)
+            buttons.push_back(child);
+    }
+    int textWidth = 0;
+    for (const std::string& line : lines)
+        textWidth = std::max(textWidth, static_cast<int>(line.size()));
+    int buttonsWidth = 0;
+    std::vector<std::string> buttonTexts;
+    std::vector<int> mnemonics;
+    for (const UiWindow* b : buttons) {
+        int m = -1;
+        buttonTexts.push_back(OneLine(StripPrefix(b->text, false, m)));
+        mnemonics.push_back(m);
+        buttonsWidth += static_cast<int>(buttonTexts.back().size()) + 3 + (buttonsWidth ? 2 : 0);
+    }
+    const int width = Clamp(std::max({textWidth + iconWidth, buttonsWidth, static_cast<int>(box.text.size()) + 4}) + 4,
+                            1, columns - 3);
+    const int maxLines = std::max(1, rows - 4 - 4);
+    if (static_cast<int>(lines.size()) > maxLines)
+        lines.resize(static_cast<size_t>(maxLines));
+    const int height = static_cast<int>(lines.size()) + 4;
+    const int left = std::max(1, (columns - width) / 2);
+    const int topRow = std::max(1, (rows - 1 - height) / 2);
+    const std::string caption = Show(box.text);
+    newtOpenWindow(left, topRow, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                   caption.empty() ? nullptr : caption.c_str());
+    m_form = newtForm(nullptr, nullptr, 0);
+    m_forms.push_back(m_form);
+    if (top) {
+        m_focusComponent = nullptr;
+        m_cursorCol = m_cursorRow = -1;
+        m_cursorVisible = false;
+    }
+    if (iconText)
+        AddLabel(2, 1, iconText, 3, 0);
+    for (size_t i = 0; i < lines.size(); ++i)
+        AddLabel(2 + iconWidth, 1 + static_cast<int>(i), lines[i], static_cast<int>(lines[i].size()), 0);
+    int col = std::max(1, (width - buttonsWidth) / 2);
+    const int row = height - 2;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        newtComponent button = newtCompactButton(col, row, Show(buttonTexts[i]).c_str());
+        newtFormAddComponent(Form(m_form), button);
+        const bool focused = host.Focus() == buttons[i]->handle;
+        AddMark(left + col + 2, topRow + row, buttonTexts[i], mnemonics[i], focused);
+        if (focused && top)
+            m_focusComponent = button;
+        col += static_cast<int>(buttonTexts[i].size()) + 3 + 2;
+    }
+    newtDrawForm(Form(m_form));
+    if (top && m_focusComponent) {
+        newtFormSetCurrent(Form(m_form), static_cast<newtComponent>(m_focusComponent));
+        m_cursorRow = SLsmg_get_row();
+        m_cursorCol = SLsmg_get_column();
+    }
+}
+
+void ConsoleRenderer::DrawHelpLine()
+{
+    const int columns = SLtt_Screen_Cols;
+    SLsmg_gotorc(SLtt_Screen_Rows - 1, 0);
+    SLsmg_set_color(NEWT_COLORSET_HELPLINE);
+    SLsmg_write_string(const_cast<char*>(Pad(kHelp, columns).c_str()));
+}
+
+void ConsoleRenderer::Render(const UiHost& host, const std::vector<HWND>& dialogs,
+                             const std::map<HWND, std::vector<DrawOp>>& ops)
+{
+    Clear();
+    m_marks.clear();
+    m_focusComponent = nullptr;
+    m_cursorCol = m_cursorRow = -1;
+    m_cursorVisible = false;
+    if (!m_colorsSet) {
+        newtSetColor(kMarkColor, const_cast<char*>("red"), const_cast<char*>("lightgray"));
+        newtSetColor(kActiveMarkColor, const_cast<char*>("yellow"), const_cast<char*>("red"));
+        m_colorsSet = true;
+    }
+    SLsmg_set_color(NEWT_COLORSET_ROOT);
+    SLsmg_gotorc(0, 0);
+    SLsmg_erase_eos();
+
+    std::vector<const UiWindow*> shown;
+    for (HWND handle : dialogs) {
+        const UiWindow* w = host.Find(handle);
+        if (w && w->shown)
+            shown.push_back(w);
+    }
+    const UiWindow* topWindow = nullptr;
+    for (const UiWindow* w : shown) {
+        if (!IsBackground(*w) || w->kind == WindowKind::MessageBox)
+            topWindow = w;
+    }
+    for (const UiWindow* w : shown) {
+        if (w->kind == WindowKind::MessageBox) {
+            if (m_forms.size() < kMaxWindows)
+                DrawBox(host, *w, w == topWindow);
+        } else if (IsBackground(*w)) {
+            auto found = ops.find(w->handle);
+            if (found != ops.end())
+                DrawBackground(*w, found->second);
+        } else if (m_forms.size() < kMaxWindows) {
+            DrawDialog(host, *w, ops, w == topWindow);
+        }
+    }
+    DrawHelpLine();
+    // The mnemonic letters in their colour, then the cursor where the focus is.
+    const int cursorRow = m_cursorRow >= 0 ? m_cursorRow : SLtt_Screen_Rows - 1;
+    const int cursorCol = m_cursorRow >= 0 ? m_cursorCol : 0;
+    for (const Mark& mark : m_marks) {
+        SLsmg_gotorc(mark.row, mark.col);
+        SLsmg_set_color(mark.active ? kActiveMarkColor : kMarkColor);
+        SLsmg_write_string(const_cast<char*>(mark.text.c_str()));
+    }
+    SLsmg_gotorc(cursorRow, cursorCol);
+    if (m_cursorVisible)
+        newtCursorOn();
+    else
+        newtCursorOff();
+    newtRefresh();
+}

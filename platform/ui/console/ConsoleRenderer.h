@@ -1,0 +1,83 @@
+// Draws the open windows on the terminal with newt: the background window as root text, dialogs and boxes as newt windows.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UiBackend.h"
+#include "platform/ui/console/ConsoleText.h"
+
+// Character cells: the console reports fonts of 8 x 16 pixels, so a dialog
+// unit is a quarter of a column and an eighth of a row, as with the
+// system font. A dialog larger than the screen is drawn compressed to fit.
+class ConsoleRenderer {
+public:
+    static constexpr int kCellWidth = 8;
+    static constexpr int kCellHeight = 16;
+
+    explicit ConsoleRenderer(const ConsoleText& text) : m_text(text) {}
+    ~ConsoleRenderer();
+    ConsoleRenderer(const ConsoleRenderer&) = delete;
+    ConsoleRenderer& operator=(const ConsoleRenderer&) = delete;
+
+    // What the user scrolled or where the caret stands, kept per control across redraws.
+    struct ControlView {
+        int caret = 0;     // an edit: the caret (characters from the start)
+        int top = 0;       // a list or multi-line edit: the first line shown
+        int rows = 1;      // its height in rows as last drawn
+    };
+    ControlView& View(HWND control) { return m_views[control]; }
+    void Forget(HWND control) { m_views.erase(control); }
+
+    // Draws `dialogs` (bottom first) from scratch and refreshes the terminal
+    // (only what changed is sent). `ops` holds the presented painting of windows.
+    void Render(const UiHost& host, const std::vector<HWND>& dialogs,
+                const std::map<HWND, std::vector<DrawOp>>& ops);
+    // Sends the whole screen again (Ctrl+L, a resize).
+    void Touch();
+    // Drops newt's windows (before the terminal is given back or resized).
+    void Clear();
+    // newt started again (a resize): its colours are set again.
+    void NewScreen() { m_colorsSet = false; }
+
+    // A window text with its "&" prefixes resolved; `mnemonic` is the index of the marked character, -1 none.
+    static std::string StripPrefix(const std::string& text, bool noPrefix, int& mnemonic);
+    // Lines of `text` (Windows-1252) wrapped at `width` characters; breaks at CR LF and LF.
+    static std::vector<std::string> Wrap(const std::string& text, int width);
+
+private:
+    struct Cells {
+        int col = 0, row = 0, width = 1, height = 1;
+    };
+    struct Placed {
+        const UiWindow* window = nullptr;
+        Cells cells;  // relative to the dialog's inner area
+    };
+    struct Mark {  // a mnemonic letter drawn in its own colour
+        int col = 0, row = 0;
+        std::string text;
+        bool active = false;
+    };
+    void DrawBackground(const UiWindow& dialog, const std::vector<DrawOp>& ops);
+    void DrawDialog(const UiHost& host, const UiWindow& dialog, const std::map<HWND, std::vector<DrawOp>>& ops,
+                    bool top);
+    void DrawBox(const UiHost& host, const UiWindow& box, bool top);
+    void DrawControl(const UiHost& host, const Placed& placed, const std::map<HWND, std::vector<DrawOp>>& ops,
+                     int left, int top);
+    void AddLabel(int col, int row, const std::string& ansi, int width, int colorset);
+    void AddMark(int absCol, int absRow, const std::string& shown, int index, bool active);
+    std::string Show(const std::string& ansi) const { return m_text.ToTerminal(ansi); }
+    void DrawHelpLine();
+
+    const ConsoleText& m_text;
+    std::map<HWND, ControlView> m_views;
+    std::vector<void*> m_forms;  // newtComponent forms, one per open newt window
+    void* m_form = nullptr;      // the form being filled
+    // Of the topmost dialog: the component of the focused control, and where the cursor goes otherwise.
+    void* m_focusComponent = nullptr;
+    int m_cursorCol = -1, m_cursorRow = -1;
+    bool m_cursorVisible = false;
+    std::vector<Mark> m_marks;
+    bool m_colorsSet = false;
+};

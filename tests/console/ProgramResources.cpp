@@ -1,0 +1,16 @@
+// The program's own resources (dialog templates, string table) in force for every console test.
+#include <gtest/gtest.h>
+
+#include "platform/afx/AfxResource.h"
+#include "res/SetupResources.h"
+
+namespace {
+
+class ProgramResources : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(AfxSetProgramResources(VelSetupResData(), VelSetupResSize())); }
+};
+
+const auto* const g_resources = ::testing::AddGlobalTestEnvironment(new ProgramResources);
+
+}  // namespace
