@@ -35,7 +35,7 @@ bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int ms)
     return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
-std::unique_ptr<UiBackend> NotInThisBuild(const std::string& name, std::string& error, int& exitCode)
+[[maybe_unused]] std::unique_ptr<UiBackend> NotInThisBuild(const std::string& name, std::string& error, int& exitCode)
 {
     exitCode = 2;
     error = "velmorix: the '" + name + "' user interface is not available in this build; "

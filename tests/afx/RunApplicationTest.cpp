@@ -92,10 +92,11 @@ TEST_F(RunApplicationDeathTest, DefaultIsTheConsoleWithoutAnAnsweringDisplay)
     auto run = [] {
         unsetenv("VELMORIX_UI");
         setenv("DISPLAY", ":64999", 1);
+        setenv("TERM", "dumb", 1);  // the console then says why it cannot start
         BoxApp app;
         char name[] = "setup";
         char* argv[] = {name, nullptr};
         std::exit(AfxRunApplication(1, argv));
     };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(2), "'console' user interface is not available");
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(2), "console user interface needs");
 }
