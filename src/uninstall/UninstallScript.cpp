@@ -96,8 +96,14 @@ int OpenUninstallScript(const char* uninstalTxtPath)
     crt::fprintf(script, "; Location in the shared registry (code 8)\n8@%s\n;\n",
                  static_cast<const char*>(ModuleSharedRegPath));
     // The header goes to the disk now too: a setup killed before its first
-    // record leaves a script the uninstaller still recognises.
-    crt::fflush(script);
+    // record leaves a script the uninstaller still recognises. A header that
+    // did not get there (a full disk) is no script: nothing may be begun that
+    // could not be undone.
+    if (crt::fflush(script) != 0 || crt::ferror(script) != 0) {
+        crt::fclose(script);
+        UninstallScriptFile = nullptr;
+        return -1;
+    }
     return 0;
 }
 

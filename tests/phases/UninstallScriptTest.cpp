@@ -173,4 +173,19 @@ TEST_F(UninstallScriptTest, OpeningFailures)
     EXPECT_EQ(UninstallScriptPath, std::string("C:\\Dest\\mymod\\data\\mymod.uns"));
 }
 
+// Guards a header that cannot reach the disk (a full disk): no script that the uninstaller could
+// not read is reported as created; the opening gives -1 and the writers write nothing.
+TEST_F(UninstallScriptTest, HeaderOnAFullDisk)
+{
+    crt::SetWriteFaultHook([](const char* path, long long, size_t) -> DWORD {
+        const std::string name(path);
+        return name.size() > 4 && name.compare(name.size() - 4, 4, ".uns") == 0 ? ERROR_DISK_FULL : 0;
+    });
+    const int result = Open(FirstLine);
+    crt::SetWriteFaultHook(nullptr);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(UninstallScriptFile, nullptr);
+    EXPECT_EQ(LogDirectory("C:\\Dest\\mymod"), -1);
+}
+
 }  // namespace
