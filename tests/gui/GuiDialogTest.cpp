@@ -286,6 +286,10 @@ TEST(GuiDialog, KeysTypingAndClicksGoThroughTheDialogManager)
         {{}, 1010, 0, 0, nullptr},                                         // the first tab stop
         {{"type", "--delay", "5", "Müller & Söhne"}, 1010, 0, 1010, "M\xFCller & S\xF6hne"},
         {{"key", "BackSpace"}, 1010, 0, 1010, "M\xFCller & S\xF6hn"},
+        {{"key", "Home"}, 1010, 0, 1010, "M\xFCller & S\xF6hn"},           // the caret moves, the text stays
+        {{"type", "X"}, 1010, 0, 1010, "XM\xFCller & S\xF6hn"},            // typed at the caret
+        {{"key", "End", "Left", "BackSpace"}, 1010, 0, 1010, "XM\xFCller & S\xF6n"},
+        {{"key", "Delete"}, 1010, 0, 1010, "XM\xFCller & S\xF6"},
         {{"key", "Tab"}, 1011, 0, 0, nullptr},
         {{"type", "--delay", "5", "Jörg €"}, 1011, 0, 1011, "J\xF6rg \x80"},
         {{"key", "Tab"}, 1046, 0, 0, nullptr},                             // the disabled Continue is skipped
@@ -367,6 +371,7 @@ TEST(GuiDialog, KeysTypingAndClicksGoThroughTheDialogManager)
 // outcome is the one of the scripted runs: stopped by the user, Outcome 1.
 std::atomic<int> g_sent{0};
 std::atomic<bool> g_allSent{false};
+std::atomic<bool> g_declined{false};
 constexpr int kUpdates = 10000;
 
 UINT UpdatesWorker(LPVOID param)
@@ -381,6 +386,10 @@ UINT UpdatesWorker(LPVOID param)
         g_sent.fetch_add(1);
         if (i % 100 == 0)
             dlg->Progress.SetPos(i / 100);
+        // Past half way the worker slows down until the user has declined once, so that a fast
+        // machine cannot finish before the user's first answer.
+        if (i >= kUpdates / 2 && !g_declined.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     g_allSent = true;
     // The user has not confirmed yet: wait for the stop word, as at a check point.
@@ -408,6 +417,7 @@ TEST(GuiDialog, WorkerUpdatesWhileTheUserCancelsAndAnswersNoThenYes)
     ASSERT_TRUE(ui.Ok());
     g_sent = 0;
     g_allSent = false;
+    g_declined = false;
     CountingProgressDlg dialog;
     dialog.SetWorker(&UpdatesWorker, &WorkerStop);
     std::vector<std::string> failures;
@@ -429,6 +439,7 @@ TEST(GuiDialog, WorkerUpdatesWhileTheUserCancelsAndAnswersNoThenYes)
         RunXdotool({"key", "n"});
         if (!WaitFor([&] { return !boxOpen(); }))
             failures.push_back("No leaves the box open");
+        g_declined = true;
         WaitFor([] { return g_sent.load() >= 5000 || g_allSent.load(); });
         RunXdotool({"key", "Escape"});
         if (!WaitFor(boxOpen))

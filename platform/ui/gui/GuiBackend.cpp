@@ -3,6 +3,7 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <cctype>
@@ -30,7 +31,7 @@ constexpr DWORD kWsExClientEdge = 0x200;
 // Virtual keys the dialog manager takes as UiKey.
 constexpr int kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20;
 constexpr int kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24;
-constexpr int kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+constexpr int kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28, kVkDelete = 0x2E;
 
 // The waker outlives every backend: FLTK may still hold an awake call for it.
 GuiWaker& ProcessWaker()
@@ -112,7 +113,9 @@ const GuiImage* GuiBackend::Image(int id) const
 {
     if (id < 0)
         return nullptr;
-    auto found = m_images.find(id);
+    // Keyed by the resource module in force too: a language library may bring its own picture of the id.
+    const auto key = std::make_pair(reinterpret_cast<uintptr_t>(AfxGetResourceHandle()), id);
+    auto found = m_images.find(key);
     if (found != m_images.end())
         return &found->second;
     GuiImage image;
@@ -125,7 +128,7 @@ const GuiImage* GuiBackend::Image(int id) const
             break;
         }
     }
-    return &m_images.emplace(id, std::move(image)).first->second;
+    return &m_images.emplace(key, std::move(image)).first->second;
 }
 
 bool GuiBackend::FocusOnPushButton(const UiWindow& control) const
@@ -187,6 +190,8 @@ GuiControlState GuiBackend::StateOf(const UiWindow& c) const
         s.readOnly = (c.style & ES_READONLY) != 0;
         s.selStart = c.selStart;
         s.selEnd = c.selEnd;
+        if (auto caret = m_carets.find(c.handle); caret != m_carets.end() && !caret->second.selectionLive)
+            s.selStart = s.selEnd = std::clamp(caret->second.pos, 0, static_cast<int>(c.text.size()));
         break;
     case WindowKind::ListBox: {
         s.kind = GuiControlState::Kind::ListBox;
@@ -274,9 +279,10 @@ void GuiBackend::WindowShown(const UiWindow& dialog)
     window.SetCaption(dialog.text);
     window.SetInputEnabled(dialog.enabled);
     Place(dialog, window);
-    if (!dialog.parent)
-        window.set_non_modal();
     window.show();
+    // A window manager keeps a dialog above its owner (the background window above all).
+    if (GuiDialogWindow* owner = dialog.parent ? WindowOf(dialog.parent->handle) : nullptr; owner && owner->shown())
+        XSetTransientForHint(fl_display, fl_xid(&window), fl_xid(owner));
     window.wait_for_expose();
     if (dialog.enabled)
         window.TakeKeyboardFocus();
@@ -309,6 +315,8 @@ void GuiBackend::UpdateFocus()
         return;
     const HWND before = m_focus;
     m_focus = now;
+    if (const UiWindow* edit = now ? Host().Find(now) : nullptr; edit && edit->kind == WindowKind::Edit)
+        m_carets[now] = Caret{static_cast<int>(edit->text.size()), true};
     for (HWND h : {before, now}) {
         const UiWindow* w = h ? Host().Find(h) : nullptr;
         if (!w || w->IsDialog())
@@ -325,6 +333,8 @@ void GuiBackend::UpdateFocus()
 void GuiBackend::WindowChanged(const UiWindow& window, WindowChange what)
 {
     if (!window.IsDialog()) {
+        if (what == WindowChange::Text && window.kind == WindowKind::Edit && !m_typing)
+            m_carets[window.handle] = Caret{static_cast<int>(window.text.size()), true};
         UpdateControl(window);
         if (what == WindowChange::Focus)
             UpdateFocus();
@@ -373,6 +383,8 @@ void GuiBackend::WindowDestroyed(const UiWindow& dialog, INT_PTR /*result*/)
     auto found = m_windows.find(dialog.handle);
     if (found == m_windows.end())
         return;
+    for (const auto& [control, id] : found->second.controlIds)
+        m_carets.erase(control);
     GuiDialogWindow* window = found->second.window.release();
     m_windows.erase(found);
     // Input waiting for the window goes with it.
@@ -488,6 +500,47 @@ bool GuiBackend::DispatchOne()
     return false;
 }
 
+GuiBackend::Caret& GuiBackend::CaretOf(const UiWindow& edit)
+{
+    auto found = m_carets.find(edit.handle);
+    if (found == m_carets.end())
+        found = m_carets.emplace(edit.handle, Caret{static_cast<int>(edit.text.size()), true}).first;
+    found->second.pos = std::clamp(found->second.pos, 0, static_cast<int>(edit.text.size()));
+    return found->second;
+}
+
+void GuiBackend::EditText(const UiWindow& edit, const std::string& typed, int before, int after)
+{
+    // The edit's own editing: the typed text replaces the selection the class library set (all of the
+    // text after Tab, say) until the caret moves; else it goes in at the caret, and Backspace/Delete
+    // take the character before/after it. The whole new text goes to the dialog manager.
+    const std::string& text = edit.text;
+    const int length = static_cast<int>(text.size());
+    Caret& caret = CaretOf(edit);
+    int a = caret.pos;
+    int b = caret.pos;
+    const int selA = std::clamp(std::min(edit.selStart, edit.selEnd), 0, length);
+    const int selB = std::clamp(std::max(edit.selStart, edit.selEnd), 0, length);
+    if (caret.selectionLive && selA < selB) {
+        a = selA;
+        b = selB;
+    } else {
+        a = std::max(0, a - before);
+        b = std::min(length, b + after);
+    }
+    if (typed.empty() && a == b)
+        return;
+    const std::string changed = text.substr(0, static_cast<size_t>(a)) + typed + text.substr(static_cast<size_t>(b));
+    const HWND handle = edit.handle;
+    m_typing = true;
+    (void)Host().Type(handle, changed);
+    m_typing = false;
+    if (const UiWindow* now = Host().Find(handle)) {
+        m_carets[handle] = Caret{std::min(a + static_cast<int>(typed.size()), static_cast<int>(now->text.size())), false};
+        UpdateControl(*now);
+    }
+}
+
 void GuiBackend::Dispatch(HWND dialog, const GuiEvent& e)
 {
     const UiWindow* d = Host().Find(dialog);
@@ -523,17 +576,10 @@ void GuiBackend::Dispatch(HWND dialog, const GuiEvent& e)
     case GuiEvent::Kind::Close:
         (void)Host().Close(dialog);
         return;
-    case GuiEvent::Kind::Char: {
-        if (!focus || focus->kind != WindowKind::Edit)
-            return;
-        // The typed text replaces the selection, else it goes to the end.
-        const std::string& text = focus->text;
-        const size_t a = static_cast<size_t>(std::clamp(std::min(focus->selStart, focus->selEnd), 0, static_cast<int>(text.size())));
-        const size_t b = static_cast<size_t>(std::clamp(std::max(focus->selStart, focus->selEnd), 0, static_cast<int>(text.size())));
-        const std::string typed = a < b ? text.substr(0, a) + e.text + text.substr(b) : text + e.text;
-        (void)Host().Type(focus->handle, typed);
+    case GuiEvent::Kind::Char:
+        if (focus && focus->kind == WindowKind::Edit)
+            EditText(*focus, e.text, 0, 0);
         return;
-    }
     case GuiEvent::Kind::Key:
         break;
     }
@@ -559,23 +605,21 @@ void GuiBackend::Dispatch(HWND dialog, const GuiEvent& e)
         }
     }
     if (focus && focus->kind == WindowKind::Edit && !e.alt) {
-        if (e.key == kVkBack) {
-            const std::string& text = focus->text;
-            const size_t a = static_cast<size_t>(std::clamp(std::min(focus->selStart, focus->selEnd), 0, static_cast<int>(text.size())));
-            const size_t b = static_cast<size_t>(std::clamp(std::max(focus->selStart, focus->selEnd), 0, static_cast<int>(text.size())));
-            if (a < b)
-                (void)Host().Type(focus->handle, text.substr(0, a) + text.substr(b));
-            else if (!text.empty())
-                (void)Host().Type(focus->handle, text.substr(0, text.size() - 1));
+        const int length = static_cast<int>(focus->text.size());
+        Caret& caret = CaretOf(*focus);
+        switch (e.key) {
+        case kVkBack: EditText(*focus, "", 1, 0); return;
+        case kVkDelete: EditText(*focus, "", 0, 1); return;
+        case kVkLeft: caret = Caret{std::max(0, caret.pos - 1), false}; UpdateControl(*focus); return;
+        case kVkRight: caret = Caret{std::min(length, caret.pos + 1), false}; UpdateControl(*focus); return;
+        case kVkHome: caret = Caret{0, false}; UpdateControl(*focus); return;
+        case kVkEnd: caret = Caret{length, false}; UpdateControl(*focus); return;
+        default: break;
+        }
+        if (e.key == kVkSpace || (e.key >= '0' && e.key <= 'Z'))
+            return;  // the character follows as Char
+        if ((focus->style & ES_MULTILINE) && (e.key == kVkUp || e.key == kVkDown))
             return;
-        }
-        if (e.key == kVkSpace || (e.key >= '0' && e.key <= 'Z') || e.key == kVkLeft || e.key == kVkRight ||
-            e.key == kVkHome || e.key == kVkEnd)
-            return;  // the edit's own keys; the character follows as Char
-        if (focus->style & ES_MULTILINE) {
-            if (e.key == kVkUp || e.key == kVkDown)
-                return;
-        }
     }
     switch (e.key) {
     case kVkTab: (void)Host().Key(dialog, UiKey::Tab, shift); return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,14 @@ private:
     void UpdateControl(const UiWindow& control);
     void UpdateFocus();
     const GuiImage* Image(int id) const;
+    // The caret of an edit, kept here: the seam carries the class library's selection, not a caret.
+    struct Caret {
+        int pos = 0;
+        bool selectionLive = true;  // the class library's selection applies (nothing moved the caret yet)
+    };
+    Caret& CaretOf(const UiWindow& edit);
+    // Replaces the selection (or `before` characters before and `after` after the caret) by `typed`.
+    void EditText(const UiWindow& edit, const std::string& typed, int before, int after);
     void Capture();
     void Place(const UiWindow& dialog, GuiDialogWindow& window);
 
@@ -77,7 +86,10 @@ private:
     std::map<HWND, Shown> m_windows;
     std::deque<std::pair<HWND, GuiEvent>> m_events;
     HWND m_focus = nullptr;
-    mutable std::map<int, GuiImage> m_images;
+    std::map<HWND, Caret> m_carets;
+    bool m_typing = false;
+    // Pictures read from the resources (the seam gives resource ids), by module and id.
+    mutable std::map<std::pair<uintptr_t, int>, GuiImage> m_images;
     GuiWaker& m_waker;
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     uint64_t m_actions = 0;
