@@ -57,8 +57,15 @@ void CopyLines(CProgressDlg* dialog, crt::FILE* script)
         if (StopRequested())
             return;
         if (crt::fgets(line, kLineBufferSize, script) == nullptr) {
-            if (!StopRequested())
+            if (StopRequested())
+                return;
+            // A read error is no end of the script: the lines after it were never installed.
+            if (crt::ferror(script) != 0) {
+                ShowInstallError();
+                Finish(dialog, 2);
+            } else {
                 Finish(dialog, 0);
+            }
             return;
         }
         if (char* lf = std::strchr(line, '\n'))
@@ -128,7 +135,14 @@ UINT CopyWorker(LPVOID param)
     char line[kLineBufferSize];
     while (crt::fgets(line, kLineBufferSize, script) != nullptr)
         ++lines;
-    crt::fseek(script, 0, crt::SEEK_SET_);
+    // A script that cannot be read to its end is not run at all; after a good
+    // count it is read again from its beginning.
+    if (crt::ferror(script) != 0 || crt::fseek(script, 0, crt::SEEK_SET_) != 0) {
+        crt::fclose(script);
+        ShowInstallError();
+        Finish(dialog, 2);
+        return 0;
+    }
     // The bar's 16-bit range holds scripts of up to 32768 lines; longer ones use the 32-bit range.
     if (lines - 1 <= 32767)
         dialog->Progress.SetRange(0, static_cast<short>(lines - 1));

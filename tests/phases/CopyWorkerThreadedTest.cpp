@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "PhaseFixture.h"
 #include "platform/afx/AfxWin.h"
@@ -204,6 +205,19 @@ TEST_F(CopyWorkerTest, ThreadedScriptMissing)
 {
     Package({{"f.txt", {"f"}}});
     CopyScriptPath = "C:\\Work\\Missing.scr";
+    ScriptUi ui("box \"Fehler in der Installationsdatei\" OK\n");
+    EXPECT_EQ(RunCopyPhase(), 2);
+    EXPECT_EQ(ui.Backend().Finish(0), 0) << ui.All();
+}
+
+// Guards a script whose reading fails (an input/output error): that is no end of the script, so
+// the phase is not reported as complete but ends with the installation error box and Outcome 2.
+TEST_F(CopyWorkerTest, ThreadedScriptReadError)
+{
+    Package({{"f.txt", {"f"}}});
+    // Reading the process's own memory at its first address fails with an input/output error.
+    std::filesystem::create_symlink("/proc/self/mem", machine.Host("Work/Copy.scr"));
+    CopyScriptPath = "C:\\Work\\Copy.scr";
     ScriptUi ui("box \"Fehler in der Installationsdatei\" OK\n");
     EXPECT_EQ(RunCopyPhase(), 2);
     EXPECT_EQ(ui.Backend().Finish(0), 0) << ui.All();
