@@ -225,21 +225,23 @@ void ConsoleRenderer::DrawBackground(const UiWindow& dialog, const std::vector<D
     for (const DrawOp& op : ops) {
         if (op.kind != DrawOp::Kind::Text || op.text.empty())
             continue;
-        const int col = op.origin.x / kCellWidth;
-        const int row = op.origin.y / kCellHeight;
-        if (row < 0 || row >= rows - 1)
-            continue;
+        int col = op.origin.x / kCellWidth;
+        int row = op.origin.y / kCellHeight;
         std::string text = op.text;
-        // A single letter inside a circle is a registered-trademark sign.
-        if (text.size() == 1) {
+        // A single letter inside a circle is the registered-trademark sign, in the circle's cell.
+        if (text == "R") {
             for (const DrawOp& e : ops) {
                 const int cx = op.origin.x + kCellWidth / 2;
-                const int cy = op.origin.y + kCellHeight / 2;
-                if (e.kind == DrawOp::Kind::Ellipse && cx >= e.rect.left && cx <= e.rect.right &&
-                    cy >= e.rect.top - kCellHeight && cy <= e.rect.bottom + kCellHeight && text[0] == 'R')
+                if (e.kind == DrawOp::Kind::Ellipse && cx >= e.rect.left - kCellWidth && cx <= e.rect.right + kCellWidth) {
                     text = "\xAE";
+                    col = (e.rect.left + e.rect.right) / 2 / kCellWidth;
+                    row = (e.rect.top + e.rect.bottom) / 2 / kCellHeight;
+                    break;
+                }
             }
         }
+        if (row < 0 || row >= rows - 1)
+            continue;
         int first = 0;
         int last = static_cast<int>(text.size());
         if (!(op.format & DT_NOCLIP)) {
@@ -398,7 +400,8 @@ void ConsoleRenderer::DrawControl(const UiHost& host, const Placed& placed,
     case WindowKind::Button: {
         const DWORD type = c.style & BS_TYPEMASK;
         int mnemonic = -1;
-        const std::string shown = OneLine(StripPrefix(c.text, false, mnemonic));
+        const std::string raw = StripPrefix(c.text, false, mnemonic);
+        const std::string shown = OneLine(raw);
         if (type == BS_GROUPBOX) {
             AddLabel(cell.col, cell.row, shown, std::min(cell.width, static_cast<int>(shown.size())), 0);
             return;
@@ -421,17 +424,45 @@ void ConsoleRenderer::DrawControl(const UiHost& host, const Placed& placed,
                 m_focusComponent = box;
             return;
         }
-        // A push button: " <text>" (newt's compact button) centred in its cells.
-        const std::string text = Fit(shown, std::max(1, cell.width - 3));
+        // A push button: " <text>" (newt's compact button) centred in its cells,
+        // running into free cells beside it when its text needs them. The lines
+        // of a multi-line button: the first on the button, the others below it.
+        std::vector<std::string> lines;
+        {
+            std::string line;
+            for (char ch : raw) {
+                if (ch == '\r')
+                    continue;
+                if (ch == '\n') {
+                    lines.push_back(line);
+                    line.clear();
+                } else {
+                    line += ch;
+                }
+            }
+            lines.push_back(line);
+        }
+        if (lines.size() > 1 && cell.height < 2)
+            lines = {OneLine(shown)};
+        const int span = std::max(cell.width, placed.freeRight - placed.freeLeft);
+        const std::string text = Fit(lines[0], std::max(1, span - 3));
         const int width = static_cast<int>(text.size()) + 3;
-        const int col = cell.col + std::max(0, (cell.width - width) / 2);
+        int col = cell.col + (cell.width - width) / 2;
+        col = Clamp(col, placed.freeLeft, std::max(placed.freeLeft, placed.freeRight - width));
+        const int firstRow = cell.row + std::max(0, (cell.height - static_cast<int>(lines.size())) / 2);
+        for (size_t i = 1; i < lines.size() && static_cast<int>(i) < cell.height; ++i) {
+            const std::string more = Fit(lines[i], span);
+            const int at = Clamp(col + 1 + (width - 1 - static_cast<int>(more.size())) / 2, 0, std::max(0, placed.freeRight - static_cast<int>(more.size())));
+            AddLabel(at, firstRow + static_cast<int>(i), more, static_cast<int>(more.size()),
+                     c.enabled ? 0 : NEWT_COLORSET_DISENTRY);
+        }
         if (!c.enabled) {
-            AddLabel(col + 1, cell.row, "<" + text + ">", width - 1, NEWT_COLORSET_DISENTRY);
+            AddLabel(col + 1, firstRow, "<" + text + ">", width - 1, NEWT_COLORSET_DISENTRY);
             return;
         }
-        newtComponent button = newtCompactButton(col, cell.row, Show(text).c_str());
+        newtComponent button = newtCompactButton(col, firstRow, Show(text).c_str());
         newtFormAddComponent(form, button);
-        AddMark(left + col + 2, top + cell.row, text, mnemonic, focused);
+        AddMark(left + col + 2, top + firstRow, text, mnemonic, focused);
         if (focused)
             m_focusComponent = button;
         return;
@@ -491,8 +522,8 @@ void ConsoleRenderer::DrawDialog(const UiHost& host, const UiWindow& dialog,
     }
 
     // Each control's cells: dialog pixels scaled onto the window's cells.
-    const double sx = static_cast<double>(width) / clientW;
-    const double sy = static_cast<double>(height) / clientH;
+    const double sx = wantW > width ? static_cast<double>(width) / clientW : 1.0 / kCellWidth;
+    const double sy = wantH > height ? static_cast<double>(height) / clientH : 1.0 / kCellHeight;
     std::vector<Placed> placed;
     for (const UiWindow* child : dialog.children) {
         if (!child->visible)
@@ -504,6 +535,8 @@ void ConsoleRenderer::DrawDialog(const UiHost& host, const UiWindow& dialog,
         cell.col = static_cast<int>(std::lround(r.left * sx));
         cell.width = std::max(1, static_cast<int>(std::lround(r.right * sx)) - cell.col);
         const bool multiRow = child->kind == WindowKind::ListBox ||
+                              (child->kind == WindowKind::Button && (child->style & BS_MULTILINE) &&
+                               child->text.find('\n') != std::string::npos) ||
                               (child->kind == WindowKind::Edit && (child->style & ES_MULTILINE)) ||
                               (child->kind == WindowKind::Static && (r.bottom - r.top) * sy >= 1.5);
         if (multiRow) {
@@ -518,6 +551,23 @@ void ConsoleRenderer::DrawDialog(const UiHost& host, const UiWindow& dialog,
         cell.row = Clamp(cell.row, 0, height - 1);
         cell.height = Clamp(cell.height, 1, height - cell.row);
         placed.push_back(p);
+    }
+    // What is free beside each control on its row.
+    for (Placed& p : placed) {
+        p.freeLeft = 0;
+        p.freeRight = width;
+        for (const Placed& other : placed) {
+            if (&other == &p)
+                continue;
+            const bool sameRow = other.cells.row < p.cells.row + p.cells.height &&
+                                 p.cells.row < other.cells.row + other.cells.height;
+            if (!sameRow)
+                continue;
+            if (other.cells.col >= p.cells.col + p.cells.width)
+                p.freeRight = std::min(p.freeRight, other.cells.col);
+            else if (other.cells.col + other.cells.width <= p.cells.col)
+                p.freeLeft = std::max(p.freeLeft, other.cells.col + other.cells.width);
+        }
     }
     // A one-line label may run on to the right until the next control of its row.
     for (Placed& p : placed) {

@@ -53,6 +53,8 @@ private:
     struct Placed {
         const UiWindow* window = nullptr;
         Cells cells;  // relative to the dialog's inner area
+        // The free columns around it on its row (a button's text may need more than its cells).
+        int freeLeft = 0, freeRight = 0;
     };
     struct Mark {  // a mnemonic letter drawn in its own colour
         int col = 0, row = 0;

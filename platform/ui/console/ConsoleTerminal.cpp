@@ -234,12 +234,6 @@ std::unique_ptr<ConsoleTerminal> ConsoleTerminal::Open(int fd, std::string& erro
     AppendCapability("ve");
     AppendCapability("me");
     terminal->TakeKeys();
-    struct sigaction action {};
-    action.sa_handler = &OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : kSignals)
-        sigaction(sig, &action, nullptr);
     return terminal;
 }
 
@@ -257,6 +251,13 @@ void ConsoleTerminal::TakeKeys()
     // Pasted text comes marked, so that it reaches an edit as one piece.
     static const char kPasteOn[] = "\x1b[?2004h";
     WriteAll(m_fd, kPasteOn, sizeof kPasteOn - 1);
+    // Ours, not newt's (it sets its own for a resize each time it starts).
+    struct sigaction action {};
+    action.sa_handler = &OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : kSignals)
+        sigaction(sig, &action, nullptr);
 }
 
 ConsoleTerminal::~ConsoleTerminal()
