@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -265,6 +266,45 @@ TEST_F(VelpackTool, FailedOutputLeavesTheOldFile)
             entries += e.is_regular_file() ? 1 : 0;
         EXPECT_EQ(entries, 1) << c.args;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Guards that an output naming the very file it is made from (directly or through a link) is
+// refused and the input kept, and that encode refuses an input that never ends instead of
+// reading it until memory runs out.
+TEST_F(VelpackTool, OutputThatIsItsOwnInputIsRefused)
+{
+    ASSERT_EQ(Velpack(machine_, "build --stub " + H("stub.exe") + " --out " + H("pkg.exe") + " " + H("src")).status, 0);
+    ASSERT_EQ(Velpack(machine_, "encode " + H("src/Welcome.ger") + " " + H("w.lzh")).status, 0);
+    const std::string package = machine_.ReadHostFile("pkg.exe");
+    const std::string stream = machine_.ReadHostFile("w.lzh");
+    const std::string text = machine_.ReadHostFile("src/Welcome.ger");
+    const std::string stub = machine_.ReadHostFile("stub.exe");
+    ASSERT_EQ(symlink(machine_.Host("pkg.exe").c_str(), machine_.Host("link.exe").c_str()), 0);
+    const std::string cases[] = {
+        "extract " + H("pkg.exe") + " Copy.scr " + H("pkg.exe"),
+        "extract " + H("pkg.exe") + " Copy.scr " + H("link.exe"),
+        "decode " + H("w.lzh") + " " + H("w.lzh"),
+        "encode " + H("src/Welcome.ger") + " " + H("src/Welcome.ger"),
+        "build --stub " + H("stub.exe") + " --out " + H("stub.exe") + " " + H("src"),
+    };
+    for (const auto& args : cases) {
+        const ToolRun r = Velpack(machine_, args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_NE(r.err.find("' itself"), std::string::npos) << args << " -> " << r.err;
+    }
+    EXPECT_EQ(machine_.ReadHostFile("pkg.exe"), package);
+    EXPECT_EQ(machine_.ReadHostFile("w.lzh"), stream);
+    EXPECT_EQ(machine_.ReadHostFile("src/Welcome.ger"), text);
+    EXPECT_EQ(machine_.ReadHostFile("stub.exe"), stub);
+
+    const ToolRun r = Velpack(machine_, "encode /dev/zero " + H("z.lzh"), "ulimit -v 1000000; ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read '/dev/zero': not a regular file"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(machine_.Host("z.lzh")));
 }
 
 }  // namespace

@@ -158,8 +158,37 @@ std::string DecodeFailure(const std::string& what, const std::string& out)
     return "cannot write '" + out + "': " + LastErrorText();
 }
 
+// Why `in` cannot be read as one input file (it does not exist, is a directory or something
+// that never ends, such as a pipe or /dev/zero), or empty when it can.
+std::string InputFault(const std::string& in, struct stat& st)
+{
+    if (stat(in.c_str(), &st) != 0)
+        return "cannot read '" + in + "': " + std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return "cannot read '" + in + "': " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file");
+    if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFu)
+        return "'" + in + "' is larger than 4 GiB";
+    return std::string();
+}
+
+// Why `out` must not be written when it names the very file `in` is (through any name): the
+// output would replace the input it is made from. Empty when they are different files.
+std::string SameFileFault(const std::string& in, const std::string& out)
+{
+    struct stat a;
+    struct stat b;
+    if (stat(in.c_str(), &a) == 0 && stat(out.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return "cannot write '" + out + "': it is the input '" + in + "' itself";
+    return std::string();
+}
+
 int Encode(const std::string& in, const std::string& out)
 {
+    struct stat st;
+    if (const std::string fault = InputFault(in, st); !fault.empty())
+        return Fail(fault);
+    if (const std::string fault = SameFileFault(in, out); !fault.empty())
+        return Fail(fault);
     std::ifstream input(in, std::ios::binary);
     if (!input)
         return Fail("cannot read '" + in + "': " + std::strerror(errno));
@@ -189,12 +218,10 @@ int Encode(const std::string& in, const std::string& out)
 int Decode(const std::string& in, const std::string& out)
 {
     struct stat st;
-    if (stat(in.c_str(), &st) != 0)
-        return Fail("cannot read '" + in + "': " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return Fail("cannot read '" + in + "': " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file"));
-    if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFu)
-        return Fail("'" + in + "' is larger than 4 GiB");
+    if (const std::string fault = InputFault(in, st); !fault.empty())
+        return Fail(fault);
+    if (const std::string fault = SameFileFault(in, out); !fault.empty())
+        return Fail(fault);
     crt::FILE* input = crt::fopen(WindowsPath(in).c_str(), "rb");
     if (input == nullptr)
         return Fail("cannot read '" + in + "': " + LastErrorText());
@@ -255,6 +282,8 @@ int Build(int argc, char** argv)
         return Usage("build needs --out PACKAGE");
     if (directory.empty())
         return Usage("build needs the directory of members");
+    if (const std::string fault = SameFileFault(stub, out); !fault.empty())
+        return Fail(fault);
 
     PackageBuilder builder;
     std::string error;
@@ -310,6 +339,8 @@ int List(const std::string& package)
 
 int Extract(const std::string& package, const std::string& name, const std::string& out)
 {
+    if (const std::string fault = SameFileFault(package, out); !fault.empty())
+        return Fail(fault);
     PackageArchiveIndex index;
     int status = 0;
     if (!LoadIndex(package, index, status))
