@@ -196,7 +196,9 @@ TEST_F(VeluninstallTest, RecordsNamingRootsOrBadPathsAreReportedAndSkipped)
     EXPECT_TRUE(machine.HostExists("Mod/mod.uns"));
 }
 
-// Guards the failure report: what cannot be removed gives an odd exit code and one line each.
+// Guards the failure report: what cannot be removed gives an odd exit code and one line each;
+// a recorded value that is not there (its write failed) is gone already, even in a key that
+// cannot be written.
 TEST_F(VeluninstallTest, ItemsThatCannotBeRemovedGiveAnOddCodeAndOneLineEach)
 {
     machine.MakeDir("Locked");
@@ -205,7 +207,8 @@ TEST_F(VeluninstallTest, ItemsThatCannotBeRemovedGiveAnOddCodeAndOneLineEach)
     machine.WriteHostFile("free.txt", "x");
     SetString("Software\\Denied", "v", "x");
     ASSERT_EQ(RegSetKeyWritable(HKEY_LOCAL_MACHINE, "Software\\Denied", FALSE), 0L);
-    WriteScript({"0 0@C:\\Locked\\a.txt", "1 0@HKEY_LOCAL_MACHINE\\Software\\Denied=v", "0 0@C:\\free.txt"});
+    WriteScript({"0 0@C:\\Locked\\a.txt", "1 0@HKEY_LOCAL_MACHINE\\Software\\Denied=v",
+                 "1 0@HKEY_LOCAL_MACHINE\\Software\\Denied=never written", "0 0@C:\\free.txt"});
     const vel::test::UninstallRun run = Uninstall("C:\\Mod\\mod.uns /a");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(Lines(run.err), 2u) << run.err;

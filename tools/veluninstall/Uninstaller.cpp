@@ -409,6 +409,13 @@ void Uninstaller::RemoveValue(const UninstallRecord& record, const UninstallScri
     if (status == 0) {
         status = RegDeleteValue(key, record.valueName.c_str());
         RegCloseKey(key);
+    } else if (!IsMissing(status) && RegOpenKeyEx(root, subKey.c_str(), 0, KEY_READ, &key) == 0) {
+        // A key that cannot be written may still lack the value: a setup records some values
+        // whether or not their write succeeded, and a value that is not there is gone already.
+        const LONG query = RegQueryValueEx(key, record.valueName.c_str(), nullptr, nullptr, nullptr, nullptr);
+        RegCloseKey(key);
+        if (IsMissing(query))
+            status = query;
     }
     if (status == 0)
         Progress("removed value " + valueText);
