@@ -1,0 +1,319 @@
+// Fault injection: for every line of the demo module's four scripts, the machine is made so that the line cannot be carried out, and the rollback must leave the machine as it was.
+//
+// The faults, by script:
+//   Dirs.scr     a file stands where the directory is to be made
+//   Copy.scr     an older file of the user stands at the target, read-only: the overwrite
+//                question (where the line asks) is answered Yes, the write fails, and the user
+//                answers No to "cannot be extracted"
+//   RegTree.scr  the key is marked not writable (velreg deny-write), made first when missing
+//   Reg.scr      the value's key is marked not writable, made first when missing
+// A fault shows where the installation first touches the item: a key of the value script that
+// the key script makes fails there, the module's own key already at the version's write before
+// the user page. Which box ended each run is in fault-injection/expected.txt (rewritten with
+// VELMORIX_SCENARIO_UPDATE=1, like the scenarios' expected files).
+//
+// After the rollback the registry export and the file tree must equal those from before the
+// installation (the fault included), except for what the installation leaves on purpose, as
+// nothing records it (kLeftOnPurpose): keys made on the way (the module's key made by the version's
+// write before any key record, the host's Applications key above the module's own, the core's
+// Languages key and its count key made by value writes) when they are left empty, and the
+// directory of flag 1 ("demomod\drawings", kept by design).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <sys/xattr.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ScenarioMachine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vel::test::ProgramRun;
+using vel::test::ReadWholeFile;
+using vel::test::ScenarioMachine;
+using vel::test::SplitLines;
+
+const std::string kPackageDir = std::string(VEL_SOURCE_DIR) + "/examples/demo-module/package";
+const std::string kExpected = std::string(VEL_SOURCE_DIR) + "/tests/scenarios/fault-injection/expected.txt";
+const std::string kDest = "C:\\Program Files\\Velmorix";
+const std::string kDestReg = "HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\ACAD-1";
+const std::string kAcadReg = "HKEY_LOCAL_MACHINE\\Software\\Autodesk\\AutoCAD\\R15.0\\ACAD-1";
+const std::string kModuleKey = kDestReg + "\\DEFAULT_SET\\DEMOMOD";
+
+// Keys and directories the installation makes without recording them; after a rollback they
+// may stay, empty.
+const std::set<std::string> kLeftOnPurpose = {
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\DEMOMOD]",
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\AutoCAD\\R15.0\\ACAD-1\\Applications]",
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\Languages]",
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmorix\\SharedReg\\R15.0\\ACAD-1\\DEFAULT_SET\\Languages]",
+    "C:\\Program Files\\Velmorix\\demomod\\drawings\\",
+    "C:\\Program Files\\Velmorix\\demomod\\",
+};
+
+struct ScriptLine {
+    std::string script;
+    int number = 0;
+    std::string text;
+};
+
+void PrintTo(const ScriptLine& line, std::ostream* out)
+{
+    *out << line.script << " line " << line.number << ": " << line.text;
+}
+
+std::vector<ScriptLine> AllLines()
+{
+    std::vector<ScriptLine> lines;
+    for (const char* script : {"Dirs.scr", "Copy.scr", "RegTree.scr", "Reg.scr"}) {
+        int number = 0;
+        for (const std::string& line : SplitLines(ReadWholeFile(kPackageDir + "/" + script))) {
+            ++number;
+            if (!line.empty() && line[0] != ';')
+                lines.push_back({script, number, line});
+        }
+    }
+    return lines;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string ExpandKey(const std::string& key)
+{
+    return Replace(Replace(key, "$(DEST_REG)", kDestReg), "$(ACAD_REG)", kAcadReg);
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Every key the key script makes.
+std::vector<std::string> TreeKeys()
+{
+    std::vector<std::string> keys;
+    for (const std::string& line : SplitLines(ReadWholeFile(kPackageDir + "/RegTree.scr")))
+        if (!line.empty() && line[0] != ';')
+            keys.push_back(ExpandKey(line.substr(1)));
+    return keys;
+}
+
+// The lines of an export without the blocks of keys left on purpose when they are empty.
+std::vector<std::string> WithoutLeftKeys(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (kLeftOnPurpose.count(lines[i]) && i + 1 < lines.size() && lines[i + 1].empty()) {
+            ++i;
+            continue;
+        }
+        out.push_back(lines[i]);
+    }
+    return out;
+}
+
+std::vector<std::string> WithoutLeftDirectories(const std::vector<std::string>& files,
+                                                const std::vector<std::string>& before)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : files)
+        if (!kLeftOnPurpose.count(line) || std::count(before.begin(), before.end(), line))
+            out.push_back(line);
+    return out;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+class FaultInjectionTest : public ::testing::TestWithParam<ScriptLine> {
+protected:
+    // Makes the line's item impossible to write; returns the answers that follow the user page
+    // (or replace it), and a description of the fault.
+    void Inject(const ScriptLine& line, std::string& answers, std::string& fault)
+    {
+        const std::string pages = "dialog 163 select 1014 \"Deutsch\"\ndialog 163 click OK\n"
+                                  "dialog 129 click OK\ndialog 129 click OK\n";
+        const std::string user = "dialog 159 set 1010 \"Firma\"\ndialog 159 set 1011 \"Benutzer\"\n"
+                                 "dialog 159 click OK\n";
+        const int flags = line.text[0] - '0';
+        std::string output;
+        if (line.script == "Dirs.scr") {
+            const std::string path = machine.Host(kDest + "\\" + line.text.substr(1));
+            fs::create_directories(fs::path(path).parent_path());
+            std::ofstream(path) << "a file where the directory belongs\n";
+            fault = "a file in place of the directory";
+            // The uninstall script's own directory (and those above it) are made before the user
+            // page, where the script is opened: the run ends there with the installation error box.
+            const std::string scriptDir = "demomod\\data\\";
+            const std::string dir = line.text.substr(1) + "\\";
+            if (scriptDir.rfind(dir, 0) == 0)
+                answers = pages + "box caption \"Fehler\" OK\n";
+            else
+                answers = pages + user + "box caption \"Fehler\" OK\n";
+        } else if (line.script == "Copy.scr") {
+            const std::string target = line.text.substr(line.text.rfind('=') + 1);
+            const std::string windows = target.rfind("$(WINDOWS)", 0) == 0
+                                            ? "C:\\WINDOWS\\SYSTEM32" + target.substr(10)
+                                            : kDest + "\\" + target;
+            const std::string path = machine.Host(windows);
+            fs::create_directories(fs::path(path).parent_path());
+            std::ofstream(path) << "the user's older file\n";
+            // Made (and modified) on 2025-06-01, before the package's members, so the line asks.
+            const time_t seconds = 1748773200;
+            const utimbuf times{seconds, seconds};
+            ASSERT_EQ(utime(path.c_str(), &times), 0);
+            uint64_t ticks = (static_cast<uint64_t>(seconds) + 11644473600ull) * 10000000ull;
+            unsigned char bytes[8];
+            for (unsigned char& byte : bytes) {
+                byte = static_cast<unsigned char>(ticks & 0xFF);
+                ticks >>= 8;
+            }
+            if (setxattr(path.c_str(), "user.velmorix.ctime", bytes, sizeof bytes, 0) != 0)
+                GTEST_SKIP() << "the file system keeps no extended attributes";
+            ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+            fault = "an older read-only file at the target";
+            answers = pages + user + ((flags & 2) ? "" : "dialog 160 click OK\n") + "box caption \"Fehler\" NO\n";
+        } else {
+            const std::string key = ExpandKey(line.script == "RegTree.scr" ? line.text.substr(1)
+                                                                            : line.text.substr(1, line.text.rfind('=') - 1));
+            // Made (with a value of the test's own) when it is missing, then marked not writable.
+            std::string exists;
+            if (machine.Velreg({"query", key}, &exists) != 0) {
+                ASSERT_EQ(machine.Velreg({"set", key, "FaultTest", "REG_SZ", "there before"}, &output), 0) << output;
+            }
+            ASSERT_EQ(machine.Velreg({"deny-write", key}, &output), 0) << output;
+            fault = "key " + key + " not writable";
+            bool made = false;
+            for (const std::string& tree : TreeKeys())
+                made = made || EqualNoCase(tree, key);
+            if (EqualNoCase(key, kModuleKey))
+                answers = pages + "box caption \"Fehler\" OK\n";  // the version's write, before the user page
+            else if (made)
+                answers = pages + user + "box caption \"Fehler\" OK\nbox caption \"Fehler\" OK\n";
+            else
+                answers = pages + user + "box caption \"Fehler\" OK\n";
+        }
+    }
+
+    ScenarioMachine machine;
+};
+
+TEST_P(FaultInjectionTest, RollbackRestoresTheMachine)
+{
+    const ScriptLine& line = GetParam();
+    std::string error;
+    ASSERT_TRUE(machine.MakeDemoMachine(error)) << error;
+    // A core is more than its directory: the rollback must stop at a directory that holds something.
+    std::ofstream(machine.Host(kDest + "\\core.dll")) << "the core\n";
+    std::string answers;
+    std::string fault;
+    Inject(line, answers, fault);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const std::vector<std::string> filesBefore = machine.Files();
+    const std::vector<std::string> registryBefore = machine.Registry();
+
+    const std::string package = machine.BuildPackage("demo", ScenarioMachine::DemoMembers(), error);
+    ASSERT_FALSE(package.empty()) << error;
+    const std::string answerFile = machine.Scratch() + "/answers.txt";
+    std::ofstream(answerFile) << answers;
+    const ProgramRun run = machine.Setup(package, answerFile);
+
+    std::string box = "no box";
+    for (const std::string& shown : run.transcript)
+        if (shown.rfind("box ", 0) == 0 && shown.find("Fehler") != std::string::npos)
+            box = shown.substr(shown.find("text="));
+    const std::string summary = line.script + " line " + std::to_string(line.number) + ": " + line.text + "\n  fault: " +
+                                fault + "\n  exit " + std::to_string(run.exitCode) + ", " + box + "\n";
+
+    // The run follows its answers to the end (64/65 would be an answer-file problem) and exits.
+    EXPECT_TRUE(run.exitCode >= 0 && run.exitCode < 64) << run.exitCode << "\n" << Joined(run.transcript) << run.output;
+    EXPECT_EQ(Joined(WithoutLeftDirectories(machine.Files(), filesBefore)), Joined(filesBefore)) << summary;
+    EXPECT_EQ(Joined(WithoutLeftKeys(machine.Registry())), Joined(WithoutLeftKeys(registryBefore))) << summary;
+    EXPECT_TRUE(machine.UninstallScripts().empty()) << Joined(machine.UninstallScripts());
+
+    // What ended the run, against the expected list (one entry per line of the scripts).
+    if (std::getenv("VELMORIX_SCENARIO_UPDATE") != nullptr) {
+        // Cases may run in parallel processes: one at a time rewrites the list.
+        fs::create_directories(fs::path(kExpected).parent_path());
+        const int lock = open((kExpected + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+        ASSERT_GE(lock, 0);
+        flock(lock, LOCK_EX);
+        const std::string expected = ReadWholeFile(kExpected);
+        // Each case rewrites its own entry: entries are kept in the order of the scripts.
+        std::vector<std::string> entries;
+        std::string entry;
+        for (const std::string& text : SplitLines(expected)) {
+            if (!text.empty() && text[0] != ' ' && !entry.empty()) {
+                entries.push_back(entry);
+                entry.clear();
+            }
+            entry += text + "\n";
+        }
+        if (!entry.empty())
+            entries.push_back(entry);
+        const std::string key = line.script + " line " + std::to_string(line.number) + ":";
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const std::string& e) { return e.rfind(key, 0) == 0; }),
+                      entries.end());
+        entries.push_back(summary);
+        std::vector<ScriptLine> all = AllLines();
+        auto rank = [&](const std::string& e) {
+            for (size_t i = 0; i < all.size(); ++i)
+                if (e.rfind(all[i].script + " line " + std::to_string(all[i].number) + ":", 0) == 0)
+                    return i;
+            return all.size();
+        };
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+        std::ofstream out(kExpected + ".tmp");
+        for (const std::string& e : entries)
+            out << e;
+        out.close();
+        fs::rename(kExpected + ".tmp", kExpected);
+        std::remove((kExpected + ".lock").c_str());
+        close(lock);
+    } else {
+        const std::string expected = ReadWholeFile(kExpected);
+        EXPECT_NE(expected.find(summary), std::string::npos)
+            << "not in " << kExpected << " (VELMORIX_SCENARIO_UPDATE=1 rewrites it):\n" << summary;
+    }
+}
+
+std::string LineName(const ::testing::TestParamInfo<ScriptLine>& info)
+{
+    std::string name = info.param.script.substr(0, info.param.script.find('.')) + "_line" +
+                       std::to_string(info.param.number);
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoScripts, FaultInjectionTest, ::testing::ValuesIn(AllLines()), LineName);
+
+}  // namespace
