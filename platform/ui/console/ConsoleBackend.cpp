@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/ui/UiChooser.h"
@@ -422,7 +423,12 @@ bool ConsoleBackend::Pump(uint64_t until)
         const ConsoleTerminal::Events events = m_terminal->Drain();
         if (events.resized) {
             m_renderer.Clear();
-            m_terminal->Resize();
+            if (!m_terminal->Resize()) {
+                // newt does not start again on the new size: nothing can be shown any more.
+                m_terminal->Close();
+                std::fputs("velmorix: the terminal cannot be used after its size changed\n", stderr);
+                std::_Exit(2);
+            }
             m_renderer.NewScreen();
             m_dirty = true;
         }
