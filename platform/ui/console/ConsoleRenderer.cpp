@@ -463,6 +463,12 @@ void ConsoleRenderer::DrawControl(const UiHost& host, const Placed& placed,
         newtComponent button = newtCompactButton(col, firstRow, Show(text).c_str());
         newtFormAddComponent(form, button);
         AddMark(left + col + 2, top + firstRow, text, mnemonic, focused);
+        if (type == BS_DEFPUSHBUTTON && !focused) {
+            // The default button (what Enter presses) shows its brackets in the mark colour.
+            const std::string brackets = "<" + text + ">";
+            AddMark(left + col + 1, top + firstRow, brackets, 0, false);
+            AddMark(left + col + 1, top + firstRow, brackets, static_cast<int>(brackets.size()) - 1, false);
+        }
         if (focused)
             m_focusComponent = button;
         return;
