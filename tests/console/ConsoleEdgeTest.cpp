@@ -306,3 +306,86 @@ TEST(ConsoleEdge, TerminationSignalGivesTheTerminalBack)
     close(slave);
     close(master);
 }
+
+namespace {
+
+// A background window as the program's main window paints itself: maximised,
+// no caption, the product name with a letter in a circle, a banner line below.
+class BackdropDialog : public CDialog {
+public:
+    BackdropDialog() : CDialog(Template(), 902) {}
+    static DialogTemplate Template()
+    {
+        DialogTemplate t;
+        t.style = WS_POPUP | WS_VISIBLE | WS_BORDER | DS_SETFONT;
+        t.pointSize = 8;
+        t.faceName = "MS Sans Serif";
+        t.cx = 519;
+        t.cy = 247;
+        t.items = {dmtable::TableItem("BUTTON", IDOK, "", BS_DEFPUSHBUTTON, 9, 220, 75, 20)};
+        return t;
+    }
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        WINDOWPLACEMENT placement{};
+        placement.length = 44;
+        placement.flags = WPF_RESTORETOMAXIMIZED;
+        placement.showCmd = SW_SHOWMAXIMIZED;
+        SetWindowPlacement(&placement);
+        return TRUE;
+    }
+    BOOL OnEraseBkgnd(CDC* dc) override
+    {
+        CRect text;
+        GetClientRect(&text);
+        text.DeflateRect(text.Width() / 20, text.Height() / 20, text.Width() / 20, text.Height() / 20);
+        CFont name;
+        name.CreatePointFont(300, "IMPACT", dc);
+        CFont small;
+        small.CreatePointFont(70, "IMPACT", dc);
+        CFont line;
+        line.CreatePointFont(130, "ARIAL", dc);
+        CFont* old = dc->SelectObject(&name);
+        dc->SetBkMode(TRANSPARENT);
+        const CSize extent = dc->GetTextExtent("velmorix");
+        CRect mark(text.left + extent.cx, 0, text.right, text.top + extent.cy / 2);
+        text.top += dc->DrawText("velmorix", -1, &text, DT_SINGLELINE);
+        dc->SelectObject(&small);
+        const CSize letter = dc->GetTextExtent("R");
+        mark.left += letter.cx;
+        dc->DrawText("R", -1, &mark, DT_SINGLELINE | DT_BOTTOM);
+        const int radius = std::max(letter.cx, letter.cy) / 2;
+        const int x = mark.left + letter.cx / 2;
+        const int y = mark.bottom - letter.cy / 2;
+        dc->Ellipse(x - radius, y - radius, x + radius + 1, y + radius + 1);
+        dc->SelectObject(&line);
+        dc->DrawText("Werkzeuge f\xFCr CAD \x96 Demo", -1, &text, DT_SINGLELINE);
+        dc->SelectObject(old);
+        return TRUE;
+    }
+};
+
+}  // namespace
+
+// Guards the background window: its painting (the presented drawing ops)
+// is the root text of the screen: the product name with the trademark sign
+// in its circle right after it, the banner line on the next row, in the
+// terminal's characters; the window has no frame of its own.
+TEST(ConsoleEdge, BackgroundWindowIsRootText)
+{
+    ConsoleSession session;
+    ASSERT_TRUE(session.Started()) << session.Error();
+    std::thread user([&] {
+        EXPECT_TRUE(session.WaitFor([](const VtScreen& s) {
+            const std::vector<std::string> lines = s.Lines();
+            return lines.size() > 2 && lines[1].find("velmorix \xC2\xAE") != std::string::npos &&
+                   lines[2].find("Werkzeuge für CAD – Demo") != std::string::npos;
+        })) << session.Screen();
+        EXPECT_FALSE(session.Screen().find("\xE2\x94\x8C") != std::string::npos) << session.Screen();  // no window frame
+        EXPECT_TRUE(session.Press(keys::kEscape));
+    });
+    BackdropDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    user.join();
+}
