@@ -193,15 +193,19 @@ std::unique_ptr<ConsoleTerminal> ConsoleTerminal::Open(int fd, std::string& erro
         std::setlocale(LC_CTYPE, "C");
     terminal->m_codeset = nl_langinfo(CODESET);
 
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
-        std::setlocale(LC_CTYPE, terminal->m_oldLocale.c_str());
-        error = std::string("velmorix: the console user interface cannot start: ") + std::strerror(errno);
-        return nullptr;
+    // The wake pipe lives as long as the process: a worker's late Wake never
+    // writes into a descriptor that was closed and opened again for something else.
+    if (g_wakeRead.load() < 0) {
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
+            std::setlocale(LC_CTYPE, terminal->m_oldLocale.c_str());
+            error = std::string("velmorix: the console user interface cannot start: ") + std::strerror(errno);
+            return nullptr;
+        }
+        g_wakeRead = pipeFds[0];
+        g_wakeWrite = pipeFds[1];
     }
     if (pipe2(terminal->m_quiet, O_NONBLOCK | O_CLOEXEC) != 0 || tcgetattr(fd, &g_saved) != 0) {
-        close(pipeFds[0]);
-        close(pipeFds[1]);
         for (int q : terminal->m_quiet) {
             if (q >= 0)
                 close(q);
@@ -210,8 +214,6 @@ std::unique_ptr<ConsoleTerminal> ConsoleTerminal::Open(int fd, std::string& erro
         error = std::string("velmorix: the terminal's modes cannot be read: ") + std::strerror(errno);
         return nullptr;
     }
-    g_wakeRead = pipeFds[0];
-    g_wakeWrite = pipeFds[1];
     g_ttyFd = fd;
     g_leaveLength = 0;
     for (int i = 0; i < kSignalCount; ++i)
@@ -286,12 +288,7 @@ void ConsoleTerminal::Close()
     }
     SLang_TT_Read_FD = -1;
     SLang_TT_Write_FD = -1;
-    const int r = g_wakeRead.exchange(-1);
-    const int w = g_wakeWrite.exchange(-1);
-    if (r >= 0)
-        close(r);
-    if (w >= 0)
-        close(w);
+    Drain();
     g_resized = false;
     g_interrupted = false;
     std::setlocale(LC_CTYPE, m_oldLocale.c_str());
