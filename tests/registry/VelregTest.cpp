@@ -1,5 +1,7 @@
 // The velreg tool as a user runs it: exit codes, one-line messages, and files it writes and reads.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,6 +112,13 @@ TEST_F(VelregTest, BadInputIsRefusedWithAMessage)
     ToolRun directory = Velreg("import '" + machine.Root() + "'");
     EXPECT_EQ(directory.exitCode, 1);
     EXPECT_NE(directory.output.find("is a directory"), std::string::npos) << directory.output;
+
+    // A pipe is refused before it is opened (opening it waited for a writer for ever).
+    const std::string fifo = machine.Root() + "/pipe.reg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ToolRun pipe = Velreg("import '" + fifo + "'");
+    EXPECT_EQ(pipe.exitCode, 1);
+    EXPECT_NE(pipe.output.find("pipe.reg: cannot be read: not a regular file"), std::string::npos) << pipe.output;
 
     ToolRun mistyped = Velreg("export 'HKLMX\\Software'");
     EXPECT_EQ(mistyped.exitCode, 1);

@@ -82,16 +82,27 @@ std::string SystemReason(int error)
 // Reads a whole regular file; false with a message naming it and the system's reason.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
 {
+    // A pipe or device is refused before it is opened: opening a pipe waits for a writer that may
+    // never come.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = path + ": cannot be read: " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file");
+        return false;
+    }
     FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
         error = path + ": cannot be read: " + SystemReason(errno);
         return false;
     }
-    struct stat st;
-    if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fileno(in), &st) != 0) {
         const int reason = errno;
         std::fclose(in);
-        error = path + ": cannot be read: " + (S_ISDIR(st.st_mode) ? "it is a directory" : reason ? SystemReason(reason) : "not a regular file");
+        error = path + ": cannot be read: " + SystemReason(reason);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        std::fclose(in);
+        error = path + ": cannot be read: " + (S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file");
         return false;
     }
     bytes.resize(static_cast<size_t>(st.st_size));
