@@ -145,6 +145,12 @@ TEST_F(AcadRunningTest, RunAsHostHoldsWhileTheCommandRuns)
     const vel::test::ToolRun code =
         vel::test::RunTool(Velmachine("run-as-host " + root + " AutoCAD.Application.15 -- /bin/sh -c 'exit 7'"));
     EXPECT_EQ(code.exitCode, 7);
+    // A command that cannot be started is said with the system's reason, as a shell would.
+    const vel::test::ToolRun missing =
+        vel::test::RunTool(Velmachine("run-as-host " + root + " AutoCAD.Application -- /nonexistent/command"));
+    EXPECT_EQ(missing.exitCode, 127);
+    EXPECT_NE(missing.output.find("cannot run /nonexistent/command: No such file or directory"), std::string::npos)
+        << missing.output;
     EXPECT_EQ(IsAcadRunning(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -259,7 +260,7 @@ int RunAsHost(const std::vector<std::string>& args)
     if (child == 0) {
         setenv("VELMORIX_MACHINE", root.c_str(), 1);
         execvp(argv[0], argv.data());
-        std::fprintf(stderr, "velmachine: cannot run %s\n", args[4].c_str());
+        std::fprintf(stderr, "velmachine: cannot run %s: %s\n", args[4].c_str(), std::strerror(errno));
         _exit(127);
     }
     int status = 0;
