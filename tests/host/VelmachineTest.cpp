@@ -137,6 +137,12 @@ TEST_F(VelmachineTest, AddHostAndCoreAreShown)
               std::string::npos);
     EXPECT_NE(registry.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmorix\\SharedReg\\R15.0\\ACAD-1\\DEFAULT_SET\\MAIN]"),
               std::string::npos);
+    // A registry that cannot be read fails the listing (it showed a bare machine and exited 0).
+    std::filesystem::resize_file(Root() + "/registry.db", 5000);
+    const vel::test::ToolRun damaged = Run("show " + r);
+    EXPECT_EQ(damaged.exitCode, 1) << damaged.output;
+    EXPECT_NE(damaged.output.find("registry: The registry is corrupted."), std::string::npos) << damaged.output;
+    EXPECT_EQ(damaged.output.find("hosts:"), std::string::npos) << damaged.output;
 }
 
 }  // namespace

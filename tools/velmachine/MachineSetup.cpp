@@ -136,15 +136,28 @@ bool MakeWindowsDirectory(const std::string& path, std::string& error)
     return true;
 }
 
+// The first failure of the registry itself met by the readers below (a missing key or value is
+// none), so that a listing of a registry that cannot be read fails instead of showing nothing.
+LONG g_readFailure = ERROR_SUCCESS;
+
+LONG NoteRead(LONG status)
+{
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && status != ERROR_NO_MORE_ITEMS &&
+        status != ERROR_MORE_DATA && g_readFailure == ERROR_SUCCESS)
+        g_readFailure = status;
+    return status;
+}
+
 bool ReadString(HKEY root, const std::string& subkey, const std::string& name, std::string& value)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (NoteRead(RegOpenKeyEx(root, subkey.c_str(), 0, KEY_READ, &key)) != ERROR_SUCCESS)
         return false;
     std::string buffer(4096, '\0');
     DWORD size = static_cast<DWORD>(buffer.size() - 1);
     DWORD type = 0;
-    const LONG status = RegQueryValueEx(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    const LONG status =
+        NoteRead(RegQueryValueEx(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size));
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
@@ -157,12 +170,12 @@ std::vector<std::string> Subkeys(HKEY root, const std::string& subkey)
 {
     std::vector<std::string> names;
     HKEY key = nullptr;
-    if (RegOpenKeyEx(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (NoteRead(RegOpenKeyEx(root, subkey.c_str(), 0, KEY_READ, &key)) != ERROR_SUCCESS)
         return names;
     for (DWORD i = 0;; ++i) {
         char name[REG_MAX_KEY_NAME + 1] = {};
         DWORD length = sizeof name;
-        if (RegEnumKeyEx(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (NoteRead(RegEnumKeyEx(key, i, name, &length, nullptr, nullptr, nullptr, nullptr)) != ERROR_SUCCESS)
             break;
         names.emplace_back(name, length);
     }
@@ -175,7 +188,7 @@ std::vector<std::pair<std::string, std::string>> StringValues(HKEY root, const s
 {
     std::vector<std::pair<std::string, std::string>> values;
     HKEY key = nullptr;
-    if (RegOpenKeyEx(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (NoteRead(RegOpenKeyEx(root, subkey.c_str(), 0, KEY_READ, &key)) != ERROR_SUCCESS)
         return values;
     for (DWORD i = 0;; ++i) {
         std::string name(REG_MAX_VALUE_NAME + 1, '\0');
@@ -183,8 +196,8 @@ std::vector<std::pair<std::string, std::string>> StringValues(HKEY root, const s
         std::string data(4096, '\0');
         DWORD size = static_cast<DWORD>(data.size() - 1);
         DWORD type = 0;
-        const LONG status = RegEnumValue(key, i, name.data(), &nameLength, nullptr, &type,
-                                         reinterpret_cast<BYTE*>(data.data()), &size);
+        const LONG status = NoteRead(RegEnumValue(key, i, name.data(), &nameLength, nullptr, &type,
+                                                  reinterpret_cast<BYTE*>(data.data()), &size));
         if (status == ERROR_MORE_DATA)
             continue;
         if (status != ERROR_SUCCESS)
@@ -410,8 +423,9 @@ bool AddCore(const CoreSpec& core, std::string& error)
     });
 }
 
-std::vector<std::string> DescribeMachine()
+std::vector<std::string> DescribeMachine(std::string& error)
 {
+    g_readFailure = ERROR_SUCCESS;
     std::vector<std::string> lines;
     lines.push_back("hosts:");
     size_t hosts = 0;
@@ -500,6 +514,8 @@ std::vector<std::string> DescribeMachine()
     }
     if (entries.empty())
         lines.push_back("  (none)");
+    if (g_readFailure != ERROR_SUCCESS)
+        error = RegFailure("registry", g_readFailure);
     return lines;
 }
 

@@ -61,7 +61,9 @@ bool IsCoreVersion(const std::string& version);
 
 // What is installed on the machine, as UTF-8 lines: hosts, cores with their
 // modules (version and uninstall command), and the running-object entries.
-std::vector<std::string> DescribeMachine();
+// A registry that cannot be read (a damaged database, say) gives `error` the
+// registry's reason and makes the lines incomplete: the caller must fail.
+std::vector<std::string> DescribeMachine(std::string& error);
 
 // Checks of arguments: a key name (not empty, no backslash, at most 255
 // characters) and an absolute Windows path on a mapped drive (at most 259 characters).

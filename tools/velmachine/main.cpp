@@ -285,8 +285,12 @@ int Show(const std::vector<std::string>& args)
     std::string error;
     if (!OpenMachine(args[1], error))
         return Fail(error);
+    // Nothing is shown of a registry that cannot be read: an empty listing would say the machine is bare.
+    const std::vector<std::string> lines = velmachine::DescribeMachine(error);
+    if (!error.empty())
+        return Fail(args[1] + ": " + error);
     std::printf("machine %s\n", args[1].c_str());
-    for (const std::string& line : velmachine::DescribeMachine())
+    for (const std::string& line : lines)
         std::printf("%s\n", line.c_str());
     return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the listing");
 }
