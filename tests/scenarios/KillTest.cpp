@@ -182,7 +182,11 @@ TEST_P(KillTest, ScriptNamesWhatWasInstalledAndRemovesIt)
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(reached) << "the point was not reached in 60 s:\n" << ReadWholeFile(transcript);
-    for (const std::string& line : SplitLines(ReadWholeFile(transcript)))
+    // A line the kill cut short is left out: the worker waits for its status line to be shown
+    // before it goes on, so that item was not begun.
+    std::string shown = ReadWholeFile(transcript);
+    shown.erase(shown.rfind('\n') == std::string::npos ? 0 : shown.rfind('\n') + 1);
+    for (const std::string& line : SplitLines(shown))
         if (line.rfind("status 133:1004 #", 0) == 0)
             lastStatus = line.substr(line.find('"'));
     // The item in flight, as its status line names it ("C:\\a\\b" or "KEY\\NAME"), unescaped.
