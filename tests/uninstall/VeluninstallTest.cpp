@@ -1,6 +1,8 @@
 // veluninstall on handwritten scripts: what it removes, counts down and keeps, its refusals, switches and exit codes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "tests/uninstall/UninstallFixture.h"
 
 namespace {
@@ -251,6 +253,11 @@ TEST_F(VeluninstallTest, DamagedScriptsAndOtherFilesAreRefused)
         EXPECT_TRUE(machine.HostExists("victim.txt")) << c.what;
         EXPECT_TRUE(machine.HostExists("Mod/mod.uns")) << c.what;
     }
+    // A pipe is refused without being opened (the open waited for a writer for ever).
+    ASSERT_EQ(mkfifo(machine.Host("Mod/pipe.uns").c_str(), 0600), 0);
+    const vel::test::UninstallRun pipe = Uninstall("C:\\Mod\\pipe.uns /a");
+    EXPECT_EQ(pipe.exitCode, 3);
+    EXPECT_NE(pipe.err.find("C:\\Mod\\pipe.uns: it is not a regular file"), std::string::npos) << pipe.err;
     const vel::test::UninstallRun missing = Uninstall("C:\\Mod\\none.uns /a");
     EXPECT_EQ(missing.exitCode, 3);
     EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;

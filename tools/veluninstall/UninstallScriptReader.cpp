@@ -1,8 +1,11 @@
 // Reads an uninstall script into its header entries and records, refusing a file that is damaged or not one.
 #include "UninstallScriptReader.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
+#include "platform/win/Machine.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinFile.h"
 
@@ -85,6 +88,16 @@ bool ParseRecord(const std::string& line, UninstallRecord& record, std::string& 
 
 bool UninstallScriptReader::ReadFile(const std::string& windowsPath, UninstallScript& script, std::string& error)
 {
+    // A pipe or device is no script, and opening a pipe would wait for a writer that may never
+    // come (directories are refused by the open below).
+    std::string host;
+    DWORD mapError = 0;
+    struct stat st;
+    if (win::HostPathFromWindows(windowsPath, host, mapError) && stat(host.c_str(), &st) == 0 &&
+        !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        error = "it is not a regular file: no uninstall script";
+        return false;
+    }
     HANDLE file = CreateFile(windowsPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     const auto reason = [] {
         char* text = nullptr;
