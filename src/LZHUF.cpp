@@ -250,6 +250,18 @@ inline void ExchangeWithoutBranch(unsigned c, unsigned l, unsigned k)
     Parent[j + (j < kNodes)] = static_cast<uint16_t>(c);
 }
 
+// The child of node c on the side of the top bit of `bits`. The side picks the base (Son or Son + 1)
+// instead of being added to c, so that only the load itself is on the chain of loads down the tree
+// (the barrier keeps the compiler from folding the side back into the index).
+inline unsigned ChildOf(unsigned c, uint64_t bits)
+{
+    const uint16_t* row = Son + (bits >> 63);
+#if defined(__GNUC__)
+    asm("" : "+r"(row));
+#endif
+    return row[c];
+}
+
 // Takes back the increments of a walk that met a node whose order an increment would break.
 inline void UndoIncrements(const uint16_t* path, unsigned depth)
 {
@@ -437,13 +449,13 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
                 while (c < kNodes) {
                     if (in.count == 0)
                         FillBits(in);
-                    c += static_cast<unsigned>(in.bits >> 63);
+                    const unsigned node = c + static_cast<unsigned>(in.bits >> 63);
+                    path[depth++] = static_cast<uint16_t>(node);
+                    clash |= Freq[node] == Freq[node + 1];
+                    ++Freq[node];
+                    c = ChildOf(c, in.bits);
                     in.bits <<= 1;
                     --in.count;
-                    path[depth++] = static_cast<uint16_t>(c);
-                    clash |= Freq[c] == Freq[c + 1];
-                    ++Freq[c];
-                    c = Son[c];
                 }
                 ++Freq[kRoot];
                 if (clash) {
@@ -456,10 +468,9 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
                 while (c < kNodes) {
                     if (in.count == 0)
                         FillBits(in);
-                    c += static_cast<unsigned>(in.bits >> 63);
+                    c = ChildOf(c, in.bits);
                     in.bits <<= 1;
                     --in.count;
-                    c = Son[c];
                 }
                 RebuildTree();
                 UpdateFrom(Parent[c]);
@@ -486,7 +497,7 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
                         break;
                     }
                     a = Parent[a];
-                    c = Son[c + static_cast<unsigned>(bits >> 63)];
+                    c = ChildOf(c, bits);
                     bits <<= 1;
                     ++depth;
                 }
@@ -509,7 +520,7 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
                         while (c < kNodes) {
                             if (in.count == 0)
                                 FillBits(in);
-                            c = Son[c + static_cast<unsigned>(in.bits >> 63)];
+                            c = ChildOf(c, in.bits);
                             in.bits <<= 1;
                             --in.count;
                         }
