@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdarg>
 #include <execinfo.h>
 #include <functional>
@@ -63,9 +64,77 @@ private:
     GuiBackend* m_backend = nullptr;
 };
 
+// Gives every character of the UTF-8 `text` beyond ASCII that the server's keymap
+// lacks a free keycode of its own, for the rest of the X server's life (driver
+// thread, on a connection of its own). Otherwise xdotool maps such a character
+// to a spare keycode only for the moment of its key press and takes the mapping
+// back at once: a client that looks the key up after that, as a loaded machine's
+// user-interface thread does, finds no symbol and loses the character. With the
+// mapping in place xdotool types it with that keycode and changes nothing.
+inline bool BindTypedCharacters(const std::string& text)
+{
+    std::vector<KeySym> wanted;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (lead >= 0x80) {
+            uint32_t cp = lead & (0x3F >> (length - 1));
+            for (int k = 1; k < length && i + static_cast<size_t>(k) < text.size(); ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3F);
+            // Latin-1 and the euro sign have keysyms of their own; the rest the Unicode range.
+            wanted.push_back(cp < 0x100 ? cp : cp == 0x20AC ? 0x20AC : (0x01000000 | cp));
+        }
+        i += static_cast<size_t>(length);
+    }
+    if (wanted.empty())
+        return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    int low = 0;
+    int high = 0;
+    XDisplayKeycodes(display, &low, &high);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(low), high - low + 1, &perCode);
+    bool ok = map != nullptr;
+    for (KeySym symbol : wanted) {
+        if (!ok)
+            break;
+        bool present = false;
+        int freeCode = 0;
+        for (int code = high; code >= low && !present; --code) {
+            bool empty = true;
+            for (int j = 0; j < perCode; ++j) {
+                const KeySym s = map[(code - low) * perCode + j];
+                present = present || s == symbol;
+                empty = empty && s == NoSymbol;
+            }
+            if (empty && !freeCode)
+                freeCode = code;
+        }
+        if (present)
+            continue;
+        if (!freeCode) {
+            ok = false;
+            break;
+        }
+        KeySym both[2] = {symbol, symbol};
+        XChangeKeyboardMapping(display, freeCode, 2, both, 1);
+        for (int j = 0; j < perCode; ++j)
+            map[(freeCode - low) * perCode + j] = j < 2 ? symbol : NoSymbol;
+    }
+    if (map)
+        XFree(map);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return ok;
+}
+
 // Runs xdotool with `args` and waits for it (any thread; no FLTK call). False when it fails.
 inline bool RunXdotool(const std::vector<std::string>& args)
 {
+    if (!args.empty() && args[0] == "type" && !BindTypedCharacters(args.back()))
+        return false;
     std::vector<std::string> all{"xdotool"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -188,7 +188,7 @@ MemberFiles ScenarioMachine::DemoMembers()
     members["demomod.exe"] = payload + "/demomod.exe";
     members["democomp.dll"] = payload + "/democomp.dll";
     members["velshare.dll"] = payload + "/velshare.dll";
-    members["uninstall.exe"] = bin + "/veluninstall";
+    members["uninstall.exe"] = bin + "/veluninstall-lean";  // the program without its debug information
     return members;
 }
 

@@ -29,8 +29,9 @@ std::string ReadFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Which "uninstall.exe" the package carries: veluninstall for the runs that roll back or remove,
-// else a few bytes (encoding and extracting the real program, large in a sanitizer build, is slow).
+// Which "uninstall.exe" the package carries: veluninstall (without its debug information) for the
+// runs that roll back or remove, else a few bytes (encoding and extracting the real program, large
+// in a sanitizer build, is slow).
 enum class Uninstaller { Stub, Real };
 
 // The members of the test package: one language, the three texts, a required core, two
@@ -59,7 +60,7 @@ std::map<std::string, std::string> Package(const std::string& coreVer = kCoreReq
                     "0$(DEST_REG)\\DEFAULT_SET\\Applications=TESTMOD;Testmodul\n"},
         {"testmod.dat", "module data\n"},
         {"readme.txt", "Liesmich\r\n"},
-        {"uninstall.exe", uninstaller == Uninstaller::Real ? ReadFile(std::string(VEL_BIN_DIR) + "/veluninstall")
+        {"uninstall.exe", uninstaller == Uninstaller::Real ? ReadFile(std::string(VEL_BIN_DIR) + "/veluninstall-lean")
                                                            : std::string("stand-in of the uninstaller\n")},
     };
 }
