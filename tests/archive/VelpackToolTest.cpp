@@ -305,6 +305,21 @@ TEST_F(VelpackTool, OutputThatIsItsOwnInputIsRefused)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot read '/dev/zero': not a regular file"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(machine_.Host("z.lzh")));
+
+    // Neither may the stub or a --member file of build be a pipe or device (both hung).
+    ASSERT_EQ(mkfifo(machine_.Host("pipe").c_str(), 0600), 0);
+    const std::string inputs[] = {
+        "build --stub /dev/zero --out " + H("p.exe") + " " + H("src"),
+        "build --stub " + H("pipe") + " --out " + H("p.exe") + " " + H("src"),
+        "build --stub " + H("stub.exe") + " --out " + H("p.exe") + " " + H("src") + " --member x.bin=/dev/zero",
+        "build --stub " + H("stub.exe") + " --out " + H("p.exe") + " " + H("src") + " --member x.bin=" + H("pipe"),
+    };
+    for (const auto& args : inputs) {
+        const ToolRun b = Velpack(machine_, args, "ulimit -v 1000000; ");
+        EXPECT_EQ(b.status, 1) << args;
+        EXPECT_NE(b.err.find("': not a regular file"), std::string::npos) << args << " -> " << b.err;
+        EXPECT_FALSE(std::filesystem::exists(machine_.Host("p.exe"))) << args;
+    }
 }
 
 }  // namespace

@@ -73,6 +73,12 @@ std::string NameFault(const std::string& name)
 
 bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
+    // A pipe or device never ends or waits for a writer; it is refused before it is opened.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        error = "cannot read '" + path + "': not a regular file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read '" + path + "': " + std::strerror(errno);
