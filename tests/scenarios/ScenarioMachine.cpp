@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -70,6 +69,54 @@ uint32_t Checksum(const std::string& bytes)
         hash *= 16777619u;
     }
     return hash;
+}
+
+
+// A registry export line of a value that holds the time of an installation.
+bool IsTimeValue(const std::string& line)
+{
+    return line.rfind("\"Update_menu\"=", 0) == 0 || line.rfind("\"Installed\"=", 0) == 0;
+}
+
+// "; Installation started D.M.YYYY at H:M:S" (the numbers not zero-padded).
+bool IsStartLine(const std::string& line)
+{
+    const std::string prefix = "; Installation started ";
+    if (line.rfind(prefix, 0) != 0)
+        return false;
+    const std::string rest = line.substr(prefix.size());
+    const size_t at = rest.find(" at ");
+    if (at == std::string::npos || at == 0 || at + 4 >= rest.size())
+        return false;
+    auto only = [](const std::string& text, char separator) {
+        return std::all_of(text.begin(), text.end(), [&](char c) {
+            return c == separator || std::isdigit(static_cast<unsigned char>(c));
+        }) && std::count(text.begin(), text.end(), separator) == 2;
+    };
+    return only(rest.substr(0, at), '.') && only(rest.substr(at + 4), ':');
+}
+
+// The dialog an answer line of the transcript cancels ("answer line N: dialog ID ... click CANCEL",
+// "click 2", "escape" or "close"), or "".
+std::string CancelledDialog(const std::string& line)
+{
+    const std::string prefix = "answer line ";
+    const size_t colon = line.find(": dialog ");
+    if (line.rfind(prefix, 0) != 0 || colon == std::string::npos)
+        return "";
+    const size_t idStart = colon + 9;
+    const size_t idEnd = line.find(' ', idStart);
+    if (idEnd == std::string::npos || idEnd == idStart)
+        return "";
+    const std::string id = line.substr(idStart, idEnd - idStart);
+    if (!std::all_of(id.begin(), id.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return "";
+    for (const char* action : {" click CANCEL", " click 2", " escape", " close"}) {
+        const std::string end = action;
+        if (line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0)
+            return id;
+    }
+    return "";
 }
 
 }  // namespace
@@ -356,9 +403,9 @@ std::vector<std::string> ScenarioMachine::Registry() const
     if (Velreg({"export", "--text"}, &output) != 0)
         return {"velreg export failed: " + output};
     std::vector<std::string> lines;
-    static const std::regex time("^\"(Update_menu|Installed)\"=.*$");
+
     for (const std::string& line : SplitLines(output))
-        lines.push_back(std::regex_replace(line, time, "\"$1\"=TIME"));
+        lines.push_back(IsTimeValue(line) ? line.substr(0, line.find("\"=") + 2) + "TIME" : line);
     return lines;
 }
 
@@ -373,7 +420,6 @@ std::vector<std::string> ScenarioMachine::UninstallScripts() const
             paths.push_back(it->path().string());
     }
     std::sort(paths.begin(), paths.end());
-    static const std::regex started("^; Installation started [0-9]{1,2}\\.[0-9]{1,2}\\.[0-9]{4} at [0-9]{1,2}:[0-9]{1,2}:[0-9]{1,2}$");
     std::vector<std::string> lines;
     for (const std::string& path : paths) {
         std::string windows = "C:\\" + fs::relative(path, driveC).string();
@@ -387,7 +433,7 @@ std::vector<std::string> ScenarioMachine::UninstallScripts() const
             // A line ended otherwise than by CR LF is shown with its ending spelled out.
             for (size_t at; (at = line.find_first_of("\r\n")) != std::string::npos;)
                 line.replace(at, 1, line[at] == '\r' ? "<CR>" : "<LF>");
-            lines.push_back(std::regex_replace(line, started, "; Installation started DATE at TIME"));
+            lines.push_back(IsStartLine(line) ? "; Installation started DATE at TIME" : line);
             if (end == std::string::npos) {
                 lines.push_back("(no line end after the last line)");
                 break;
@@ -407,10 +453,9 @@ std::vector<std::string> ScenarioMachine::Normalise(const std::vector<std::strin
     for (const std::string& line : transcript) {
         if (line.rfind("draw ", 0) == 0)
             continue;
-        static const std::regex cancel("^answer line [0-9]+: dialog ([0-9]+) .*(click CANCEL|click 2|escape|close)$");
-        std::smatch match;
-        if (std::regex_match(line, match, cancel))
-            cancelled = match[1];
+        const std::string cancelling = CancelledDialog(line);
+        if (!cancelling.empty())
+            cancelled = cancelling;
         if (!cancelled.empty() && line.rfind("end " + cancelled + " ", 0) == 0)
             cancelled.clear();
         if (!cancelled.empty() && (line.rfind("progress " + cancelled + ":", 0) == 0 ||
