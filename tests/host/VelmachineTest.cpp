@@ -54,6 +54,8 @@ TEST_F(VelmachineTest, BadArgumentsAreRefusedWithOneLineAndExitTwo)
              "add-core " + r + core,
              "run-as-host " + r + " AutoCAD.Application true",
              "run-as-host " + r + " Not.Registered -- true",
+             "run " + r + " 'C:\\prog.exe'",  // no "--"
+             "run " + r + " --",
              "show",
     };
     for (const std::string& arguments : cases) {
@@ -170,6 +172,26 @@ TEST_F(VelmachineTest, ProgramsFindTheMachinesTemp)
     else
         unsetenv("TMP");
     win::SetMachineRoot(machine.Root());
+}
+
+// Guards "run": a Windows command line is started on the machine by the Windows rules (an
+// unquoted program path with blanks is found), and the program's exit code comes back as
+// velmachine's; a program that is not there fails with the system's reason.
+TEST_F(VelmachineTest, RunStartsACommandLineOnTheMachine)
+{
+    ASSERT_EQ(Run("init " + ShellQuote(Root())).exitCode, 0);
+    const std::string dir = Root() + "/drive_c/Program Files/Tool";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(std::string(VEL_BIN_DIR) + "/veluninstall", dir + "/uninstall.exe");
+    // veluninstall refuses a script that does not exist with 3.
+    const vel::test::ToolRun refused =
+        Run("run " + ShellQuote(Root()) + " -- 'C:\\Program Files\\Tool\\uninstall.exe C:\\No Such\\x.uns' /f");
+    EXPECT_EQ(refused.exitCode, 3) << refused.output;
+    EXPECT_NE(refused.output.find("x.uns"), std::string::npos) << refused.output;
+
+    const vel::test::ToolRun missing = Run("run " + ShellQuote(Root()) + " -- 'C:\\Program Files\\None\\x.exe'");
+    EXPECT_EQ(missing.exitCode, 1) << missing.output;
+    EXPECT_NE(missing.output.find("The system cannot find the file specified."), std::string::npos) << missing.output;
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 #include "platform/win/RegFile.h"
 #include "platform/win/RunningObjectTable.h"
 #include "platform/win/WinCom.h"
+#include "platform/win/WinError.h"
+#include "platform/win/WinFile.h"
+#include "platform/win/WinProcess.h"
 #include "tools/velmachine/MachineSetup.h"
 
 namespace {
@@ -35,6 +38,8 @@ constexpr const char* Usage =
     "                                 add the core installed for host product ID of release R\n"
     "  run-as-host ROOT PROGID -- COMMAND...\n"
     "                                 run COMMAND while the host of PROGID counts as running\n"
+    "  run ROOT -- COMMANDLINE...     start a Windows command line on the machine (CreateProcess),\n"
+    "                                 wait for it and exit with its exit code\n"
     "  show ROOT                      list hosts, cores, modules and running hosts\n"
     "DIR is a Windows path such as C:\\Velmorix.\n";
 
@@ -278,6 +283,58 @@ int RunAsHost(const std::vector<std::string>& args)
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
+// The system's text for a last-error code, without its line break.
+std::string SystemReason(DWORD code)
+{
+    char text[512] = {};
+    DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, LANG_NEUTRAL_DEFAULT, text, sizeof text,
+                                 nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n'))
+        text[--length] = '\0';
+    return length > 0 ? std::string(text, length) : "system error " + std::to_string(code);
+}
+
+// Starts a Windows command line on the machine as a program of the machine would (CreateProcess:
+// the program is found by the Windows rules, such as an unquoted path with blanks), waits for it and
+// gives back its exit code. The words after "--" are joined by blanks into the one command line.
+int Run(const std::vector<std::string>& args)
+{
+    if (args.size() < 4 || args[2] != "--")
+        return Refuse("run needs ROOT -- COMMANDLINE");
+    std::string error;
+    if (!OpenMachine(args[1], error))
+        return Fail(error);
+    std::string line;
+    for (size_t i = 3; i < args.size(); ++i)
+        line += (i > 3 ? " " : "") + args[i];
+    std::string ansi;
+    if (!win::Cp1252FromUtf8(line, ansi))
+        return Refuse("run: the command line has characters the machine's code page cannot hold");
+    if (ansi.empty())
+        return Refuse("run: the command line is empty");
+    std::vector<char> commandLine(ansi.begin(), ansi.end());
+    commandLine.push_back('\0');
+    STARTUPINFO startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcess(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process))
+        return Fail("cannot start \"" + line + "\": " + SystemReason(GetLastError()));
+    const bool ended = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0;
+    DWORD exitCode = 0;
+    const bool known = ended && GetExitCodeProcess(process.hProcess, &exitCode) && exitCode != STILL_ACTIVE;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (!known)
+        return Fail("lost track of \"" + line + "\"");
+    if (exitCode > 255) {
+        std::fprintf(stderr, "velmachine: \"%s\" ended with status 0x%08lX\n", line.c_str(),
+                     static_cast<unsigned long>(exitCode));
+        return ExitFailure;
+    }
+    return static_cast<int>(exitCode);
+}
+
 int Show(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
@@ -326,6 +383,8 @@ int main(int argc, char** argv)
         return AddCore(args);
     if (command == "run-as-host")
         return RunAsHost(args);
+    if (command == "run")
+        return Run(args);
     if (command == "show")
         return Show(args);
     return Refuse("unknown command \"" + command + "\"");
