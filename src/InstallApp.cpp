@@ -3,10 +3,12 @@
 
 #include <cstring>
 
+#include "platform/afx/CString.h"
 #include "platform/win/WinFile.h"
 #include "src/InstallDlg.h"
 #include "src/Workspace.h"
 #include "src/wizard/InstallContext.h"
+#include "src/wizard/InstallOutcome.h"
 
 CInstallApp::CInstallApp() : CWinApp(nullptr)
 {
@@ -36,8 +38,15 @@ BOOL CInstallApp::InitInstance()
     return FALSE;
 }
 
+// The process exit code tells how the run ended, and the record of an unattended run closes
+// with the same in words ("outcome 0 installed").
 int CInstallApp::ExitInstance()
 {
     (void)RemoveDirectory(WorkDir);
-    return CWinApp::ExitInstance();
+    (void)CWinApp::ExitInstance();
+    const InstallOutcome outcome = GetInstallOutcome();
+    CString summary;
+    summary.Format("outcome %d %s", InstallExitCode(outcome), InstallOutcomeName(outcome));
+    AfxSetRunSummary(summary);
+    return InstallExitCode(outcome);
 }

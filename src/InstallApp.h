@@ -10,5 +10,6 @@ public:
     // Reads "/t=" from the command line and runs the main window; always FALSE,
     // so the process ends when the main window has closed.
     BOOL InitInstance() override;
+    // Removes the workspace directory; returns the run's outcome as the exit code (InstallOutcome.h).
     int ExitInstance() override;
 };

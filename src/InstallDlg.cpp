@@ -20,6 +20,7 @@
 #include "src/install/CProgressDlg.h"
 #include "src/wizard/InstallContext.h"
 #include "src/wizard/InstallDriver.h"
+#include "src/wizard/InstallOutcome.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ BOOL CInstallDlg::StartUp()
     programPath.ReleaseBuffer();
 
     if (CreateWorkspace() != 0) {
+        SetInstallOutcome(InstallOutcome::StartUpFailed);
         ShowStartUpError(this, IDS_WORKSPACE_FAILED);
         DeleteWorkspace();
         return FALSE;
@@ -106,6 +108,7 @@ BOOL CInstallDlg::StartUp()
 
     PackageArchive.FirstMemberOffset = 0;
     if (LoadArchiveIndex(programPath, PackageArchive) != 0) {
+        SetInstallOutcome(InstallOutcome::StartUpFailed);
         ShowStartUpError(this, IDS_INDEX_FAILED);
         DeleteWorkspace();
         return FALSE;
@@ -113,6 +116,7 @@ BOOL CInstallDlg::StartUp()
 
     PackageFile = crt::fopen(programPath, "rb");
     if (!PackageFile) {
+        SetInstallOutcome(InstallOutcome::StartUpFailed);
         ShowStartUpError(this, IDS_PACKAGE_OPEN_FAILED);
         DeleteWorkspace();
         ReleaseIndex();

@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cstdio>
+#include <string>
 
 #include "platform/afx/AfxResource.h"
 #include "platform/afx/AfxVerify.h"
@@ -13,6 +14,13 @@
 namespace {
 
 CWinApp* g_app = nullptr;
+
+// The summary line of AfxSetRunSummary (user-interface thread only).
+std::string& RunSummary()
+{
+    static std::string summary;
+    return summary;
+}
 
 // The argument text: behind the program name (quoted or up to the first blank) and the blanks after it.
 std::string ArgumentText(const std::string& commandLine)
@@ -106,6 +114,11 @@ CWnd* AfxGetMainWnd()
     return g_app ? g_app->m_pMainWnd : nullptr;
 }
 
+void AfxSetRunSummary(LPCSTR summary)
+{
+    RunSummary() = summary ? summary : "";
+}
+
 int AfxRunApplication(int argc, char** argv)
 {
     CWinApp* app = AfxGetApp();
@@ -138,6 +151,8 @@ int AfxRunApplication(int argc, char** argv)
         exitCode = app->Run();
     else
         exitCode = app->ExitInstance();
+    if (!RunSummary().empty())
+        CurrentUiBackend()->Summary(RunSummary());
     exitCode = CurrentUiBackend()->Finish(exitCode);
     InstallUiBackend(nullptr);
     return exitCode;

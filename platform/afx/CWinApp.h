@@ -61,6 +61,11 @@ int AfxRunApplication(int argc, char** argv);
 // stream); resources that do not parse end the program with code 1.
 int AfxRunApplication(int argc, char** argv, const uint8_t* resData, size_t resSize);
 
+// A line that sums up the run (the setup's outcome), handed to the backend when the
+// program ends, before its exit code: a record for unattended runs (the scripted
+// backend writes it to its transcript); nothing the user sees. The last call counts.
+void AfxSetRunSummary(LPCSTR summary);
+
 // Sets the factory AfxRunApplication takes its backend from; the chooser
 // (library velui) registers itself when it is linked.
 void AfxSetUiBackendFactory(UiBackendFactory factory);

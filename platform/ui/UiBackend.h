@@ -81,6 +81,9 @@ public:
     // Any thread: something was queued for the user-interface thread (or a
     // worker changed its state); a Pump that waits returns soon.
     virtual void Wake() = 0;
+    // The line that sums up the program's run (AfxSetRunSummary), just before Finish:
+    // kept by a backend that records the run; one that shows windows shows nothing.
+    virtual void Summary(const std::string& /*summary*/) {}
     // The program ends with `exitCode`; returns the exit code of the process
     // (the backend may replace it, for example when answers are left over).
     virtual int Finish(int exitCode) { return exitCode; }

@@ -9,6 +9,7 @@
 #include "src/host/HostMessages.h"
 #include "src/host/VersionFile.h"
 #include "src/wizard/InstallContext.h"
+#include "src/wizard/InstallOutcome.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr const char* TargetNotFoundFormat = "AutoCAD with register ID %s not fo
 
 void ShowAcadNotFound(const CString& release)
 {
+    SetInstallOutcome(InstallOutcome::PrerequisiteMissing);
     ShowHostError(FormatHostString(IDS_ACAD_NOT_FOUND, static_cast<const char*>(release)));
 }
 
@@ -59,6 +61,7 @@ int ChooseAcad(const char* path)
         if (AcadRegPath.IsEmpty() || AcadDir.IsEmpty()) {
             CString text;
             text.Format(TargetNotFoundFormat, static_cast<const char*>(TargetAcadId));
+            SetInstallOutcome(InstallOutcome::PrerequisiteMissing);
             ShowHostError(text);
             return -1;
         }

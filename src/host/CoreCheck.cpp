@@ -10,6 +10,7 @@
 #include "src/registry/CoreRegistry.h"
 #include "src/registry/MacroExpansion.h"
 #include "src/wizard/InstallContext.h"
+#include "src/wizard/InstallOutcome.h"
 
 namespace {
 
@@ -140,11 +141,13 @@ int CheckCore(const char* path)
 
     int installed[3] = {0, 0, 0};
     if (FindCore(release, DestDir, installed[0], installed[1], installed[2]) != 0) {
+        SetInstallOutcome(InstallOutcome::PrerequisiteMissing);
         ShowHostError(FormatHostString(IDS_CORE_NOT_FOUND, static_cast<const char*>(release)));
         return 0;
     }
     if (Accepted(installed, required))
         return 1;
+    SetInstallOutcome(InstallOutcome::PrerequisiteMissing);
     ShowHostError(FormatHostString(IDS_CORE_TOO_OLD, installed[0], installed[1], installed[2], required[0], required[1],
                                    required[2]));
     return 0;

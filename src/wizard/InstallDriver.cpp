@@ -31,6 +31,7 @@
 #include "src/wizard/CTextPageDlg.h"
 #include "src/wizard/CUserInfoDlg.h"
 #include "src/wizard/InstallContext.h"
+#include "src/wizard/InstallOutcome.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ bool IsPlainFileName(const CString& name)
 }
 
 // Runs one worker phase in a progress dialog; true when the worker reached the end of its script.
+// Otherwise the run's outcome is recorded: a confirmed Cancel leaves the dialog's Outcome at 1,
+// a worker that stopped on a failure (or on an abort chosen in one of its questions) sets 2.
 bool RunWorkerPhase(AFX_THREADPROC worker)
 {
     auto dialog = std::make_unique<CProgressDlg>();
@@ -65,7 +68,22 @@ bool RunWorkerPhase(AFX_THREADPROC worker)
     (void)dialog->DoModal();
     const int32_t outcome = dialog->Outcome.load();
     dialog.reset();
+    if (outcome != 0)
+        SetInstallOutcome(outcome == 1 ? InstallOutcome::Cancelled : InstallOutcome::RolledBack);
     return outcome == 0;
+}
+
+// The outcome of a page or step that ended the run: -35 is the user's cancel, anything else a failure.
+void EndedBy(int result, InstallOutcome failure)
+{
+    SetInstallOutcome(result == -35 ? InstallOutcome::Cancelled : failure);
+}
+
+// A failure after the uninstall script exists: undone by the uninstaller.
+void RollBack()
+{
+    SetInstallOutcome(InstallOutcome::RolledBack);
+    (void)EndUninstallScript(1);
 }
 
 // The company and user name stored with the core, their use counts and the time of this installation.
@@ -90,47 +108,47 @@ void WriteOwnerNames(std::unique_ptr<CUserInfoDlg> page)
 void InstallAndFinish()
 {
     if (!Extract("Dirs.scr", "Dirs.scr")) {
-        (void)EndUninstallScript(1);
+        RollBack();
         ShowInstallError();
         return;
     }
     if (RunDirectoryScript(WorkspacePath("Dirs.scr")) != 0) {
-        (void)EndUninstallScript(1);
+        RollBack();
         return;
     }
 
     if (!Extract("Copy.scr", "Copy.scr")) {
-        (void)EndUninstallScript(1);
+        RollBack();
         ShowInstallError();
         return;
     }
     CopyScriptPath = WorkspacePath("Copy.scr");
     ScriptLineFlag = 0;
     if (!RunWorkerPhase(CopyWorker)) {
-        (void)EndUninstallScript(1);
+        (void)EndUninstallScript(1);  // the outcome is the phase's
         return;
     }
 
     if (!Extract("RegTree.scr", "RegTree.scr")) {
-        (void)EndUninstallScript(1);
+        RollBack();
         ShowInstallError();
         return;
     }
     if (RunRegTreeScript(WorkspacePath("RegTree.scr")) != 0) {
-        (void)EndUninstallScript(1);
+        RollBack();
         ShowInstallError();
         return;
     }
 
     if (!Extract("Reg.scr", "Reg.scr")) {
-        (void)EndUninstallScript(1);
+        RollBack();
         ShowInstallError();
         return;
     }
     RegScriptPath = WorkspacePath("Reg.scr");
     ScriptLineFlag = 0;
     if (!RunWorkerPhase(RegistryWorker)) {
-        (void)EndUninstallScript(1);
+        (void)EndUninstallScript(1);  // the outcome is the phase's
         return;
     }
 
@@ -142,6 +160,7 @@ void InstallAndFinish()
         ClearError();
     }
     (void)EndUninstallScript(0);
+    SetInstallOutcome(InstallOutcome::Installed);
 }
 
 // Steps 2 to 16 and then the phases; returns when the installation has ended in any way.
@@ -152,16 +171,21 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
         switch (step) {
         case Step::Language: {
             library.reset();
-            if (ChooseLanguage(WorkspacePath("lng.dat"), LanguageLibrary, LanguageCode) != 0)
+            const int chosen = ChooseLanguage(WorkspacePath("lng.dat"), LanguageLibrary, LanguageCode);
+            if (chosen != 0) {
+                EndedBy(chosen, InstallOutcome::Failed);
                 return;
+            }
             if (IsPlainFileName(LanguageLibrary)) {
                 if (!Extract(LanguageLibrary, LanguageLibrary))
                     ClearError();
                 library = std::make_unique<CResourceLibrary>(WorkspacePath(LanguageLibrary));
             }
             while (IsAcadRunning() != 0) {
-                if (AfxMessageBox(IDS_ACAD_RUNNING, MB_RETRYCANCEL | MB_ICONERROR, 0) == IDCANCEL)
+                if (AfxMessageBox(IDS_ACAD_RUNNING, MB_RETRYCANCEL | MB_ICONERROR, 0) == IDCANCEL) {
+                    SetInstallOutcome(InstallOutcome::PrerequisiteMissing);
                     return;
+                }
             }
             step = Step::Welcome;
             break;
@@ -179,8 +203,10 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
                 step = Step::Language;
                 break;
             }
-            if (result != 0)
+            if (result != 0) {
+                EndedBy(result, InstallOutcome::Failed);
                 return;
+            }
             step = Step::Copyright;
             break;
         }
@@ -197,13 +223,16 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
                 step = Step::Welcome;
                 break;
             }
-            if (result != 0)
+            if (result != 0) {
+                EndedBy(result, InstallOutcome::Failed);
                 return;
+            }
             step = Step::Acad;
             break;
         }
         case Step::Acad: {
             if (!Extract("Acad.ver", "Acad.ver")) {
+                SetInstallOutcome(InstallOutcome::Failed);
                 ShowInstallError();
                 return;
             }
@@ -212,14 +241,20 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
                 step = Step::Copyright;
                 break;
             }
-            if (result != 0)
+            if (result != 0) {
+                // A missing host product has been recorded by the check as a prerequisite.
+                if (result == -35 || GetInstallOutcome() != InstallOutcome::PrerequisiteMissing)
+                    EndedBy(result, InstallOutcome::Failed);
                 return;
+            }
+            SetInstallOutcome(InstallOutcome::Failed);
             if (!Extract("Core.ver", "Core.ver")) {
                 ShowInstallError();
                 return;
             }
             if (CheckCore(WorkspacePath("Core.ver")) == 0)
-                return;
+                return;  // Failed, or PrerequisiteMissing as recorded by the check
+            SetInstallOutcome(InstallOutcome::Failed);
             if (!Extract("Module.ver", "Module.ver")) {
                 ShowInstallError();
                 return;
@@ -236,27 +271,33 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
                     step = Step::Acad;
                     break;
                 }
-                if (result != 0)
+                if (result != 0) {
+                    EndedBy(result, InstallOutcome::Failed);
                     return;
+                }
             }
             (void)CreateDirectoryPath(DestDir);
-            if (RemovePreviousModules() != 0)
+            const int removed = RemovePreviousModules();
+            if (removed != 0) {
+                EndedBy(removed, InstallOutcome::Failed);
                 return;
+            }
 
             // From the uninstall script on, every way out either rolls back or finishes. The
             // uninstaller that rolls back is put into the workspace first: without it nothing
             // could be undone, so nothing is begun.
             if (!Extract("Uninstal.txt", "Uninstal.txt") || ExtractUninstaller() != 0) {
+                SetInstallOutcome(InstallOutcome::Failed);
                 ShowInstallError();
                 return;
             }
             if (OpenUninstallScript(WorkspacePath("Uninstal.txt")) != 0) {
-                (void)EndUninstallScript(1);
+                RollBack();
                 ShowInstallError();
                 return;
             }
             if (WriteModuleVersion() != 0) {
-                (void)EndUninstallScript(1);
+                RollBack();
                 return;
             }
 
@@ -266,6 +307,7 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
                 page.reset();
                 if (pageResult == 2)
                     break;  // back to this step: no page any more, as DestDir is set
+                SetInstallOutcome(pageResult == 1 ? InstallOutcome::Cancelled : InstallOutcome::RolledBack);
                 (void)EndUninstallScript(1);
                 return;
             }
@@ -281,6 +323,7 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
 
 int RunInstallation()
 {
+    SetInstallOutcome(InstallOutcome::Failed);
     char systemDirectory[MAX_PATH];
     const UINT length = GetSystemDirectory(systemDirectory, MAX_PATH);
     if (length == 0 || length >= MAX_PATH || !Extract("lng.dat", "lng.dat")) {

@@ -40,14 +40,15 @@ TEST_F(HostRunningSetupTest, Message37BeforeAnyPage)
     AddHost("ACAD-1", "AutoCAD 2000", "Deutsch", true);
     const vel::test::SetupRun run = RunWhileHostRuns("box \"AutoCAD is running\" RETRY\n"
                                                      "box \"AutoCAD is running\" CANCEL\n");
-    EXPECT_EQ(run.exitCode, 0) << run.All();
+    EXPECT_EQ(run.exitCode, 4) << run.All();  // a prerequisite missing: the host runs
     const std::vector<std::string> boxes = run.Starting("box ");
     ASSERT_EQ(boxes.size(), 2u) << run.All();
     EXPECT_NE(boxes[0].find("flags=0x15 "), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[0].find("text=\"AutoCAD is running.\\nClose it and click Retry.\""), std::string::npos)
         << boxes[0];
     EXPECT_TRUE(run.Starting("open 129").empty()) << run.All();
-    EXPECT_TRUE(run.Has("exit 0")) << run.All();
+    EXPECT_TRUE(run.Has("outcome 4 prerequisite-missing")) << run.All();
+    EXPECT_TRUE(run.Has("exit 4")) << run.All();
 }
 
 }  // namespace

@@ -14,14 +14,15 @@ constexpr const char kBanner[] = "Erste Zeile\r\nZweite Zeile\r\nDritte Zeile\r\
 
 // Guards the whole run of a package: the maximised window, the yellow background
 // before and after start-up, the product name with its trademark sign and circle,
-// the three banner lines with their fonts and spacing, the clean end (exit 0)
+// the three banner lines with their fonts and spacing, the clean end (exit 6: the
+// refused language list ends the run as failed before anything was installed)
 // and the workspace removed afterwards. The screen of 1030 x 770 pixels checks
 // the truncated margins (51 and 38).
 TEST(Paint, PackageRunPaintsBannerAndEnds)
 {
     TempMachine machine;
     const auto run = RunSetup(machine, {{"banner.dat", kBanner}, {"lng.dat", "\n"}}, "", "", "1030x770");
-    EXPECT_EQ(run.exitCode, 0) << run.All();
+    EXPECT_EQ(run.exitCode, 6) << run.All();
     const std::string background = "draw 102 rect 0,0,1030,770 pen=solid/2/#FFFFD2 brush=#FFFFD2";
     EXPECT_EQ(run.Starting(background).size(), 2u) << "one erase before start-up, one forced after it\n" << run.All();
     for (const char* line : {
@@ -41,7 +42,8 @@ TEST(Paint, PackageRunPaintsBannerAndEnds)
              "draw 102 text \"Dritte Zeile\" at=51,128 clip=51,128,979,732 font=\"CURIER\"/12 color=#000000 "
              "transparent format=0x20 shown=\"Dritte Zeile\"",
              "end 102 result=1",
-             "exit 0",
+             "outcome 6 failed",
+             "exit 6",
          }) {
         EXPECT_TRUE(run.Has(line)) << line << "\n" << run.All();
     }
@@ -68,7 +70,7 @@ TEST(Paint, PartialBanners)
         SCOPED_TRACE(c.what);
         TempMachine machine;
         const auto run = RunSetup(machine, c.members, c.answers);
-        EXPECT_EQ(run.exitCode, 0) << run.All();
+        EXPECT_EQ(run.exitCode, 6) << run.All();
         EXPECT_EQ(run.Starting("draw 102 text ").size(), c.texts) << run.All();
         EXPECT_EQ(run.Starting("draw 102 rect ").size(), 2u) << run.All();
     }

@@ -48,6 +48,7 @@ public:
     uint64_t Clock() override { return m_inner->Clock(); }
     bool Pump(uint64_t until) override { return m_inner->Pump(until); }
     void Wake() override { m_inner->Wake(); }
+    void Summary(const std::string& summary) override { m_inner->Summary(summary); }
     int Finish(int exitCode) override { return m_inner->Finish(exitCode); }
 
 private:

@@ -289,7 +289,7 @@ TEST_F(DriverTest, OneLanguageAndBackFromWelcome)
                                   "dialog 129 click 1046\n"
                                   "dialog 129 escape\n"
                                   "box \"wirklich abbrechen\" caption \"Installations-Abbruch\" YES\n");
-    ASSERT_EQ(run.exitCode, 0) << run.All();
+    ASSERT_EQ(run.exitCode, 3) << run.All();  // cancelled by the user
     EXPECT_EQ(run.Starting("show 129 \"Willkommen\"").size(), 2u) << run.All();
     EXPECT_TRUE(run.Starting("open 163").empty()) << run.All();
     EXPECT_EQ(Files(), before);
@@ -357,7 +357,7 @@ TEST_F(DriverTest, CancelledCopyIsRolledBack)
                                   "dialog 159 click OK\n"
                                   "dialog 133 after 2 1004 click CANCEL\n"
                                   "box \"wirklich abbrechen\" YES\n");
-    ASSERT_EQ(run.exitCode, 0) << run.All();
+    ASSERT_EQ(run.exitCode, 3) << run.All();  // cancelled by the user
     EXPECT_EQ(run.Starting("show 133").size(), 1u) << run.All();
     EXPECT_TRUE(run.Starting("show 129 \"Installation ist fertig.\"").empty()) << run.All();
     EXPECT_EQ(Files(), filesBefore);
@@ -380,7 +380,7 @@ TEST_F(DriverTest, CancelOnUserPageIsRolledBack)
                                   "dialog 129 click OK\n"
                                   "dialog 159 click CANCEL\n"
                                   "box \"wirklich abbrechen\" YES\n");
-    ASSERT_EQ(run.exitCode, 0) << run.All();
+    ASSERT_EQ(run.exitCode, 3) << run.All();  // cancelled by the user
     const std::vector<std::string> registryAfter = WithoutEmptyKey(Export("HKLM\\Software\\Velmorix"), kModuleKeyLine);
     EXPECT_EQ(registryAfter, registryBefore);
     EXPECT_EQ(Files(), filesBefore);
@@ -443,7 +443,7 @@ TEST_F(DriverTest, LanguageLibraryAndBackToTheLanguagePage)
                                   "dialog 163 click OK\n"
                                   "dialog 129 escape\n"
                                   "box \"wirklich abbrechen\" caption \"Installations-Abbruch\" YES\n");
-    ASSERT_EQ(run.exitCode, 0) << run.All();
+    ASSERT_EQ(run.exitCode, 3) << run.All();  // cancelled by the user
     EXPECT_TRUE(run.Has("control 163:1014 LISTBOX enabled visible sel=0 items=[\"Deutsch\",\"English\"]")) << run.All();
     std::vector<std::string> shown;
     for (const std::string& line : run.Starting("show 129 "))

@@ -686,6 +686,11 @@ bool ScriptBackend::Pump(uint64_t until)
     Fail("unexpected dialog " + Name(*dialog) + " " + Transcript::Quote(dialog->text) + ": " + Describe(NextAnswer()));
 }
 
+void ScriptBackend::Summary(const std::string& summary)
+{
+    m_transcript.Write(summary);
+}
+
 int ScriptBackend::Finish(int exitCode)
 {
     if (m_next < m_answers.size()) {

@@ -50,6 +50,7 @@ public:
     uint64_t Clock() override { return m_clock; }
     bool Pump(uint64_t until) override;
     void Wake() override;
+    void Summary(const std::string& summary) override;
     int Finish(int exitCode) override;
 
     const std::vector<std::string>& TranscriptLines() const { return m_transcript.Lines(); }
