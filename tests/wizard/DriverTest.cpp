@@ -495,14 +495,15 @@ TEST_F(DriverTest, MissingMembersAndFailingKeyScript)
         const char* content;  // null: the member is missing
         std::string answers;
         Uninstaller uninstaller;
+        int exitCode;  // 6 failed before anything was installed, 5 rolled back
     };
     const Case cases[] = {
-        {"Acad.ver", nullptr, pages + errorBox, Uninstaller::Stub},
-        {"Module.ver", nullptr, pages + errorBox, Uninstaller::Stub},
-        {"Uninstal.txt", nullptr, pages + errorBox, Uninstaller::Stub},
-        {"Dirs.scr", nullptr, pages + user + errorBox, Uninstaller::Real},
-        {"RegTree.scr", "0NOROOT\\Key\n", pages + user + keyFailed + errorBox, Uninstaller::Real},
-        {"Reg.scr", nullptr, pages + user + errorBox, Uninstaller::Real},
+        {"Acad.ver", nullptr, pages + errorBox, Uninstaller::Stub, 6},
+        {"Module.ver", nullptr, pages + errorBox, Uninstaller::Stub, 6},
+        {"Uninstal.txt", nullptr, pages + errorBox, Uninstaller::Stub, 6},
+        {"Dirs.scr", nullptr, pages + user + errorBox, Uninstaller::Real, 5},
+        {"RegTree.scr", "0NOROOT\\Key\n", pages + user + keyFailed + errorBox, Uninstaller::Real, 5},
+        {"Reg.scr", nullptr, pages + user + errorBox, Uninstaller::Real, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
@@ -512,7 +513,7 @@ TEST_F(DriverTest, MissingMembersAndFailingKeyScript)
         else
             package[c.member] = c.content;
         const SetupRun run = RunSetup(machine, package, c.answers);
-        ASSERT_EQ(run.exitCode, 0) << run.All();
+        ASSERT_EQ(run.exitCode, c.exitCode) << run.All();
         EXPECT_TRUE(run.Starting("show 129 \"Installation ist fertig.\"").empty()) << run.All();
         EXPECT_EQ(Files(), filesBefore) << run.All();
         EXPECT_EQ(WithoutEmptyKey(Export("HKLM\\Software\\Velmorix"), kModuleKeyLine), registryBefore) << run.All();
