@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/afx/CString.h"
+#include "platform/ui/UiFatalExit.h"
 #include "platform/win/WinFile.h"
 #include "src/InstallDlg.h"
 #include "src/Workspace.h"
@@ -17,6 +18,9 @@ CInstallApp::CInstallApp() : CWinApp(nullptr)
 
 BOOL CInstallApp::InitInstance()
 {
+    // A run that its user interface has to end at once (an unattended run whose answers no
+    // longer fit) takes its workspace along: the extracted members must not stay in TEMP.
+    SetUiFatalExitHook(DiscardWorkspaceFiles);
     TargetAcadId.Empty();
     if (m_lpCmdLine && *m_lpCmdLine) {
         const char* target = std::strstr(m_lpCmdLine, "/t=");

@@ -144,6 +144,23 @@ void DeleteWorkspace()
     (void)RemoveDirectory(WorkDir);
 }
 
+void DiscardWorkspaceFiles()
+{
+    if (WorkDir.IsEmpty())
+        return;
+    const CString directory = WorkDir;
+    WIN32_FIND_DATA data;
+    HANDLE find = FindFirstFile(directory + "\\*.*", &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (std::strcmp(data.cFileName, ".") != 0 && std::strcmp(data.cFileName, "..") != 0)
+                (void)DeleteFile(directory + "\\" + data.cFileName);
+        } while (FindNextFile(find, &data));
+        FindClose(find);
+    }
+    (void)RemoveDirectory(directory);
+}
+
 const char* WorkspaceFilePath(const char* name)
 {
     static char buffer[kPathCapacity];

@@ -9,6 +9,10 @@
 // Closes the program's streams and deletes the workspace's files and the
 // directory itself; safe when there is no workspace.
 void DeleteWorkspace();
+// Deletes the workspace's files and the directory itself and touches nothing else (no stream is
+// closed, the current directory stays): for a run that ends at once while other threads may still
+// be using the program's streams.
+void DiscardWorkspaceFiles();
 // "%s\%s" of WorkDir and a member name, in a shared 260-byte buffer that each
 // call overwrites. A result of more than 259 characters is refused: the buffer
 // then holds the empty text and the last error is ERROR_FILENAME_EXCED_RANGE.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ui/UiFatalExit.h"
 #include "platform/ui/UiChooser.h"
 
 namespace {
@@ -413,7 +414,7 @@ void ConsoleBackend::ReadTerminal()
         // The terminal is gone (hung up): nobody can answer any more. Leave as a hang-up does.
         m_renderer.Clear();
         m_terminal->Close();
-        std::_Exit(128 + 1);
+        UiFatalExit(128 + 1);
     }
 }
 
@@ -427,7 +428,7 @@ bool ConsoleBackend::Pump(uint64_t until)
                 // newt does not start again on the new size: nothing can be shown any more.
                 m_terminal->Close();
                 std::fputs("velmorix: the terminal cannot be used after its size changed\n", stderr);
-                std::_Exit(2);
+                UiFatalExit(2);
             }
             m_renderer.NewScreen();
             m_dirty = true;

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/ui/UiFatalExit.h"
+
 namespace {
 
 const char* KindName(WindowKind kind)
@@ -174,7 +176,7 @@ void ScriptBackend::Fail(const std::string& message)
     m_transcript.Write("error " + message);
     std::fprintf(stderr, "velmorix script: %s\n", message.c_str());
     std::fflush(stderr);
-    std::_Exit(kScriptExitMismatch);
+    UiFatalExit(kScriptExitMismatch);
 }
 
 std::string ScriptBackend::Describe(const Answer* answer) const
