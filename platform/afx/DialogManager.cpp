@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/afx/AfxResource.h"
+#include "platform/afx/ResourceModule.h"
 #include "platform/afx/UiThread.h"
 
 namespace {
@@ -100,6 +102,20 @@ UiActivity DialogManager::Activity() const
 uint64_t DialogManager::DispatchSerial() const
 {
     return UiThread::Get().DispatchSerial();
+}
+
+bool DialogManager::BitmapBits(int id, std::vector<uint8_t>& dib, uintptr_t& module) const
+{
+    for (HINSTANCE handle : {AfxGetResourceHandle(), AfxGetInstanceHandle()}) {
+        const CResourceModule* resources = AfxResourceModule(handle);
+        if (resources && resources->FindBitmap(id, dib)) {
+            module = reinterpret_cast<uintptr_t>(handle);
+            return true;
+        }
+    }
+    dib.clear();
+    module = 0;
+    return false;
 }
 
 bool DialogManager::TakesInput(const WindowRecord& dialog)

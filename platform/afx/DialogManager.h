@@ -19,6 +19,7 @@ public:
     HWND Focus() const override;
     UiActivity Activity() const override;
     uint64_t DispatchSerial() const override;
+    bool BitmapBits(int id, std::vector<uint8_t>& dib, uintptr_t& module) const override;
 
     UiInput Click(HWND control) override;
     UiInput SetCheck(HWND button, int state) override;

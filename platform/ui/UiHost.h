@@ -64,6 +64,11 @@ public:
     // posted message, a timer, a user action), so that a backend can tell
     // which changes belong to one of them.
     virtual uint64_t DispatchSerial() const = 0;
+    // The bytes of bitmap resource `id` (a DIB: header, colour table, pixels) from the
+    // resource module in force, else from the program's own; false when neither has it.
+    // `module` names the module they came from (a language library may bring its own
+    // picture under the same id), for a backend's cache.
+    virtual bool BitmapBits(int id, std::vector<uint8_t>& dib, uintptr_t& module) const = 0;
 
     // The dialog manager: the user's actions on a control or dialog.
     // A click on a button (auto check boxes and radio buttons change their check; BN_CLICKED).

@@ -14,9 +14,12 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/afx/AfxResource.h"
+#include "platform/afx/DialogManager.h"
 #include "platform/afx/UiThread.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinReg.h"
+#include "res/SetupResources.h"
 #include "tests/support/TempMachine.h"
 
 namespace {
@@ -386,4 +389,22 @@ TEST(SeamNotifications, FocusReturnsToTheOwnerAfterAModalChild)
     EXPECT_EQ(focus.back(), "focus 50:2") << ui.All();
     EXPECT_TRUE(ui.Has("enable 50 off")) << ui.All();
     EXPECT_TRUE(ui.Has("enable 50 on")) << ui.All();
+}
+
+// Guards the pictures a backend draws: the host hands out a bitmap's bytes
+// from the resource module in force (the program's own here), so a backend
+// needs no call into the class library besides the seam.
+TEST(SeamResources, BitmapBitsFromTheModuleInForce)
+{
+    ASSERT_TRUE(AfxSetProgramResources(VelSetupResData(), VelSetupResSize()));
+    ScriptUi ui("");
+    std::vector<uint8_t> dib;
+    uintptr_t module = 0;
+    const UiHost& host = DialogManager::Get();
+    ASSERT_TRUE(host.BitmapBits(132, dib, module));
+    EXPECT_GE(dib.size(), 40u);  // at least its BITMAPINFOHEADER
+    EXPECT_EQ(dib[0], 40);
+    EXPECT_EQ(module, reinterpret_cast<uintptr_t>(AfxGetInstanceHandle()));
+    EXPECT_FALSE(host.BitmapBits(31999, dib, module));
+    EXPECT_TRUE(dib.empty());
 }
