@@ -263,12 +263,40 @@ std::string ScenarioMachine::BuildPackage(const std::string& name, const MemberF
     }
     fs::create_directories(Host("C:\\Packages"));
     const std::string windowsPath = "C:\\Packages\\" + name + ".exe";
-    std::string output;
-    if (Tool("velpack", {"build", "--stub", std::string(VEL_BIN_DIR) + "/velsetup", "--out", Host(windowsPath), dir},
-             &output) != 0) {
-        error = "velpack: " + output;
+    // Packages of the same members are built once per build directory and then copied: encoding
+    // the uninstaller (megabytes in a sanitizer build) is most of a scenario's time otherwise.
+    const std::string stub = std::string(VEL_BIN_DIR) + "/velsetup";
+    uint32_t key = Checksum(ReadWholeFile(stub)) * 31u + Checksum(ReadWholeFile(std::string(VEL_BIN_DIR) + "/velpack"));
+    for (const auto& [member, file] : members)
+        key = key * 31u + Checksum(member + '\0' + ReadWholeFile(file));
+    char keyText[16];
+    std::snprintf(keyText, sizeof keyText, "%08x", key);
+    const std::string cacheDir = std::string(VEL_BIN_DIR) + "/../scenario-packages";
+    const std::string cached = cacheDir + "/" + keyText + ".exe";
+    if (!fs::exists(cached)) {
+        std::string output;
+        const std::string fresh = m_base + "/package.exe";
+        if (Tool("velpack", {"build", "--stub", stub, "--out", fresh, dir}, &output) != 0) {
+            error = "velpack: " + output;
+            return "";
+        }
+        fs::create_directories(cacheDir, ec);
+        const std::string temporary = cached + "." + std::to_string(getpid()) + ".tmp";
+        fs::copy_file(fresh, temporary, fs::copy_options::overwrite_existing, ec);
+        if (!ec)
+            fs::rename(temporary, cached, ec);  // whole files only: parallel tests may build the same one
+        if (ec) {
+            error = "cannot keep the package in " + cacheDir + ": " + ec.message();
+            return "";
+        }
+    }
+    fs::copy_file(cached, Host(windowsPath), fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        error = "cannot copy the package " + cached + ": " + ec.message();
         return "";
     }
+    fs::permissions(Host(windowsPath), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec, ec);
     fs::remove_all(dir, ec);
     return windowsPath;
 }
