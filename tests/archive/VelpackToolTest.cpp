@@ -16,6 +16,21 @@
 
 namespace {
 
+// A cap on a tool's memory, so that one that reads a device without end fails at once instead of
+// filling the machine. Sanitizer builds reserve terabytes of shadow address space at start and
+// cannot run under such a cap; there the sanitizer's own allocation limit stops the tool.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr const char* kMemoryCap = "";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr const char* kMemoryCap = "";
+#else
+constexpr const char* kMemoryCap = "ulimit -v 1000000; ";
+#endif
+#else
+constexpr const char* kMemoryCap = "ulimit -v 1000000; ";
+#endif
+
 using namespace archive_test;
 using vel::test::TempMachine;
 
@@ -301,7 +316,7 @@ TEST_F(VelpackTool, OutputThatIsItsOwnInputIsRefused)
     EXPECT_EQ(machine_.ReadHostFile("src/Welcome.ger"), text);
     EXPECT_EQ(machine_.ReadHostFile("stub.exe"), stub);
 
-    const ToolRun r = Velpack(machine_, "encode /dev/zero " + H("z.lzh"), "ulimit -v 1000000; ");
+    const ToolRun r = Velpack(machine_, "encode /dev/zero " + H("z.lzh"), kMemoryCap);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot read '/dev/zero': not a regular file"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(machine_.Host("z.lzh")));
@@ -315,7 +330,7 @@ TEST_F(VelpackTool, OutputThatIsItsOwnInputIsRefused)
         "build --stub " + H("stub.exe") + " --out " + H("p.exe") + " " + H("src") + " --member x.bin=" + H("pipe"),
     };
     for (const auto& args : inputs) {
-        const ToolRun b = Velpack(machine_, args, "ulimit -v 1000000; ");
+        const ToolRun b = Velpack(machine_, args, kMemoryCap);
         EXPECT_EQ(b.status, 1) << args;
         EXPECT_NE(b.err.find("': not a regular file"), std::string::npos) << args << " -> " << b.err;
         EXPECT_FALSE(std::filesystem::exists(machine_.Host("p.exe"))) << args;
