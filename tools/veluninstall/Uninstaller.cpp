@@ -482,13 +482,13 @@ void Uninstaller::RemoveKey(const UninstallRecord& record)
         Failure(&record, "cannot remove the key " + record.path + ": " + SystemReason(static_cast<DWORD>(status)));
 }
 
-bool Uninstaller::RemoveScriptAndEmptyParents(const std::string& scriptPath)
+bool Uninstaller::DeleteScript(const std::string& scriptPath, std::string& full)
 {
     char buffer[MAX_PATH + 1] = {};
     const DWORD length = GetFullPathName(scriptPath.c_str(), sizeof buffer, buffer, nullptr);
     if (length == 0 || length >= sizeof buffer)
         return false;
-    const std::string full(buffer, length);
+    full.assign(buffer, length);
     if (!DeleteFile(full.c_str())) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
@@ -496,6 +496,14 @@ bool Uninstaller::RemoveScriptAndEmptyParents(const std::string& scriptPath)
             return false;
         }
     }
+    return true;
+}
+
+bool Uninstaller::RemoveScriptAndEmptyParents(const std::string& scriptPath)
+{
+    std::string full;
+    if (!DeleteScript(scriptPath, full))
+        return false;
     // "C:\a\b\c.uns": "C:\a\b" may go, "C:\a" (directly below the root) stays.
     std::vector<std::string> parts = Components(full);
     for (size_t n = parts.size() - 1; n > 2; --n) {
@@ -507,18 +515,9 @@ bool Uninstaller::RemoveScriptAndEmptyParents(const std::string& scriptPath)
 
 bool Uninstaller::RemoveScriptAndRecordedParents(const std::string& scriptPath, const UninstallScript& script)
 {
-    char buffer[MAX_PATH + 1] = {};
-    const DWORD length = GetFullPathName(scriptPath.c_str(), sizeof buffer, buffer, nullptr);
-    if (length == 0 || length >= sizeof buffer)
+    std::string full;
+    if (!DeleteScript(scriptPath, full))
         return false;
-    const std::string full(buffer, length);
-    if (!DeleteFile(full.c_str())) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-            Failure(nullptr, "cannot remove the uninstall script itself: " + SystemReason(error));
-            return false;
-        }
-    }
     std::vector<const UninstallRecord*> parents;
     for (const UninstallRecord& record : script.records) {
         if (record.code == UninstallRecord::Directory && !record.unterminated && IsAtOrBelow(full, record.path) &&
@@ -531,4 +530,3 @@ bool Uninstaller::RemoveScriptAndRecordedParents(const std::string& scriptPath, 
         RemoveDirectoryRecord(*record);
     return m_ok;
 }
-

@@ -56,6 +56,8 @@ public:
     bool RemoveScriptAndRecordedParents(const std::string& scriptPath, const UninstallScript& script);
 
 private:
+    // Deletes the script file (gone already is fine); `full` gets its full path.
+    bool DeleteScript(const std::string& scriptPath, std::string& full);
     void Progress(const std::string& text);
     void Failure(const UninstallRecord* record, const std::string& text);
     // A record that is not acted on; the unfinished last line of a cut script is left out quietly.
