@@ -6,7 +6,7 @@
 #include "src/ErrorState.h"
 #include "src/host/AcadDiscovery.h"
 #include "src/host/CAcadSelectDlg.h"
-#include "src/host/HostMessages.h"
+#include "src/MainWindowMessages.h"
 #include "src/host/VersionFile.h"
 #include "src/wizard/InstallContext.h"
 #include "src/wizard/InstallOutcome.h"
@@ -19,7 +19,7 @@ constexpr const char* TargetNotFoundFormat = "AutoCAD with register ID %s not fo
 void ShowAcadNotFound(const CString& release)
 {
     SetInstallOutcome(InstallOutcome::PrerequisiteMissing);
-    ShowHostError(FormatHostString(IDS_ACAD_NOT_FOUND, static_cast<const char*>(release)));
+    ShowMainWindowError(FormatResourceString(IDS_ACAD_NOT_FOUND, static_cast<const char*>(release)));
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ int ChooseAcad(const char* path)
             CString text;
             text.Format(TargetNotFoundFormat, static_cast<const char*>(TargetAcadId));
             SetInstallOutcome(InstallOutcome::PrerequisiteMissing);
-            ShowHostError(text);
+            ShowMainWindowError(text);
             return -1;
         }
         return 0;

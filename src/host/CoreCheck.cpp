@@ -4,7 +4,7 @@
 #include "platform/win/Crt.h"
 #include "res/resource.h"
 #include "src/ErrorState.h"
-#include "src/host/HostMessages.h"
+#include "src/MainWindowMessages.h"
 #include "src/host/VersionFile.h"
 #include "src/registry/CRegistry.h"
 #include "src/registry/CoreRegistry.h"
@@ -142,13 +142,13 @@ int CheckCore(const char* path)
     int installed[3] = {0, 0, 0};
     if (FindCore(release, DestDir, installed[0], installed[1], installed[2]) != 0) {
         SetInstallOutcome(InstallOutcome::PrerequisiteMissing);
-        ShowHostError(FormatHostString(IDS_CORE_NOT_FOUND, static_cast<const char*>(release)));
+        ShowMainWindowError(FormatResourceString(IDS_CORE_NOT_FOUND, static_cast<const char*>(release)));
         return 0;
     }
     if (Accepted(installed, required))
         return 1;
     SetInstallOutcome(InstallOutcome::PrerequisiteMissing);
-    ShowHostError(FormatHostString(IDS_CORE_TOO_OLD, installed[0], installed[1], installed[2], required[0], required[1],
+    ShowMainWindowError(FormatResourceString(IDS_CORE_TOO_OLD, installed[0], installed[1], installed[2], required[0], required[1],
                                    required[2]));
     return 0;
 }

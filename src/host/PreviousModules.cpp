@@ -9,7 +9,7 @@
 #include "platform/win/WinProcess.h"
 #include "res/resource.h"
 #include "src/ErrorState.h"
-#include "src/host/HostMessages.h"
+#include "src/MainWindowMessages.h"
 #include "src/registry/CoreRegistry.h"
 #include "src/registry/RegistryFunctions.h"
 #include "src/uninstall/UninstallScript.h"
@@ -49,7 +49,7 @@ int Declined(UINT captionId)
 {
     CString text;
     AfxLoadString(IDS_USER_ABORT, text);
-    ShowHostMessage(text, captionId, MB_ICONERROR);
+    ShowMainWindowMessage(text, captionId, MB_ICONERROR);
     return -35;
 }
 
@@ -81,18 +81,18 @@ int RemovePreviousModules()
                 command.Empty();
             }
         }
-        const CString question = FormatHostString(IDS_REINSTALL_MODULE, static_cast<const char*>(name),
+        const CString question = FormatResourceString(IDS_REINSTALL_MODULE, static_cast<const char*>(name),
                                                   static_cast<const char*>(installedVersion),
                                                   static_cast<const char*>(ModuleVersion));
-        if (ShowHostMessage(question, IDS_CAPTION_QUESTION, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        if (ShowMainWindowMessage(question, IDS_CAPTION_QUESTION, MB_ICONQUESTION | MB_YESNO) != IDYES)
             return Declined(IDS_CAPTION_QUESTION);
         if (command.IsEmpty())
             continue;
         if (RunUninstaller(command))
             continue;
-        const CString unsure = FormatHostString(IDS_UNINSTALL_UNSURE, static_cast<const char*>(name),
+        const CString unsure = FormatResourceString(IDS_UNINSTALL_UNSURE, static_cast<const char*>(name),
                                                 static_cast<const char*>(installedVersion));
-        if (ShowHostMessage(unsure, IDS_CAPTION_QUESTION, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        if (ShowMainWindowMessage(unsure, IDS_CAPTION_QUESTION, MB_ICONQUESTION | MB_YESNO) != IDYES)
             return Declined(IDS_CAPTION_MESSAGE);
     }
     return 0;

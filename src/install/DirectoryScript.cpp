@@ -10,26 +10,13 @@
 #include "res/resource.h"
 #include "src/ErrorState.h"
 #include "src/INSTOOL.h"
+#include "src/MainWindowMessages.h"
 #include "src/uninstall/UninstallScript.h"
 
 namespace {
 
 // A line holds at most 511 characters; a longer one is read as several lines.
 constexpr int kLineCapacity = 512;
-
-// String `textId` with caption 8 and the error icon, owned by the main window.
-void ShowMainWindowError(UINT textId)
-{
-    CString text;
-    CString caption;
-    AfxLoadString(textId, text);
-    AfxLoadString(IDS_CAPTION_ERROR, caption);
-    CWnd* owner = AfxGetMainWnd();
-    if (owner)
-        owner->MessageBox(text, caption, MB_ICONERROR);
-    else
-        ::MessageBox(nullptr, text, caption, MB_ICONERROR);
-}
 
 }  // namespace
 
@@ -49,7 +36,9 @@ int RunDirectoryScript(const char* scriptPath)
         // DestFilePath's buffer is shared; keep our own copy of the full path.
         const CString directory = DestFilePath(line + 1);
         if (CreateDirectoryPath(directory) != 0) {
-            ShowMainWindowError(IDS_DIRECTORY_FAILED);
+            CString text;
+            AfxLoadString(IDS_DIRECTORY_FAILED, text);
+            ShowMainWindowError(text);
             crt::fclose(script);
             return -1;
         }

@@ -11,6 +11,7 @@
 #include "src/ErrorState.h"
 #include "src/registry/MacroExpansion.h"
 #include "src/registry/RegistryFunctions.h"
+#include "src/MainWindowMessages.h"
 #include "src/uninstall/UninstallScript.h"
 #include "src/wizard/InstallContext.h"
 
@@ -18,20 +19,6 @@ namespace {
 
 // A line holds at most 511 characters; a longer one is read as several lines.
 constexpr int kLineCapacity = 512;
-
-// String 26 with caption 8 and the error icon, owned by the main window.
-void ShowRegistryFailure()
-{
-    CString text;
-    CString caption;
-    AfxLoadString(IDS_REGISTRY_FAILED, text);
-    AfxLoadString(IDS_CAPTION_ERROR, caption);
-    CWnd* owner = AfxGetMainWnd();
-    if (owner)
-        owner->MessageBox(text, caption, MB_ICONERROR);
-    else
-        ::MessageBox(nullptr, text, caption, MB_ICONERROR);
-}
 
 }  // namespace
 
@@ -56,7 +43,9 @@ int RunRegTreeScript(const char* scriptPath)
         ExpandMacro(key, MacroAcadReg, AcadRegPath);
         ExpandTime(key);
         if (CreateRegKey(key) != 0) {
-            ShowRegistryFailure();
+            CString text;
+            AfxLoadString(IDS_REGISTRY_FAILED, text);
+            ShowMainWindowError(text);
             crt::fclose(script);
             return -1;
         }

@@ -1,5 +1,5 @@
-// The message boxes of the host checks, owned by the main background window.
-#include "src/host/HostMessages.h"
+// Message boxes owned by the main background window, with texts from the resource library in force.
+#include "src/MainWindowMessages.h"
 
 #include <cstdarg>
 
@@ -9,7 +9,7 @@
 #include "platform/afx/WinUser.h"
 #include "res/resource.h"
 
-int ShowHostMessage(const char* text, UINT captionId, UINT flags)
+int ShowMainWindowMessage(const char* text, UINT captionId, UINT flags)
 {
     CString caption;
     AfxLoadString(captionId, caption);
@@ -19,12 +19,12 @@ int ShowHostMessage(const char* text, UINT captionId, UINT flags)
     return ::MessageBox(nullptr, text, caption, flags);
 }
 
-void ShowHostError(const char* text)
+void ShowMainWindowError(const char* text)
 {
-    ShowHostMessage(text, IDS_CAPTION_ERROR, MB_ICONERROR);
+    ShowMainWindowMessage(text, IDS_CAPTION_ERROR, MB_ICONERROR);
 }
 
-CString FormatHostString(UINT id, ...)
+CString FormatResourceString(UINT id, ...)
 {
     CString format;
     AfxLoadString(id, format);
