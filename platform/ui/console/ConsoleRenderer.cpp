@@ -260,244 +260,320 @@ void ConsoleRenderer::DrawBackground(const UiWindow& dialog, const std::vector<D
     }
 }
 
+void ConsoleRenderer::AddScrollMarks(const Cells& cell, int column, int top, int count)
+{
+    if (count <= cell.height)
+        return;
+    const std::string up = m_text.Utf8() ? "\xE2\x86\x91" : "^";
+    const std::string down = m_text.Utf8() ? "\xE2\x86\x93" : "v";
+    newtComponent form = Form(m_form);
+    newtFormAddComponent(form, newtLabel(cell.col + column, cell.row, top > 0 ? up.c_str() : " "));
+    newtFormAddComponent(form, newtLabel(cell.col + column, cell.row + cell.height - 1,
+                                         top + cell.height < count ? down.c_str() : " "));
+}
+
 void ConsoleRenderer::DrawControl(const UiHost& host, const Placed& placed,
                                   const std::map<HWND, std::vector<DrawOp>>& ops, int left, int top)
 {
     const UiWindow& c = *placed.window;
-    const Cells& cell = placed.cells;
-    const bool focused = host.Focus() == c.handle;
-    ControlView& view = m_views[c.handle];
-    view.rows = cell.height;
-    newtComponent form = Form(m_form);
+    const Slot slot{c, placed, host.Focus() == c.handle, left, top};
+    m_views[c.handle].rows = placed.cells.height;
     switch (c.kind) {
     case WindowKind::Static: {
-        const DWORD type = c.style & kSsTypeMask;
-        if (type == SS_BITMAP || type == SS_ICON)
-            return;  // pictures have no place on a text screen
-        if ((type >= kSsBlackRect && type <= kSsWhiteFrame) || (type >= kSsEtchedHorz && type <= kSsEtchedFrame)) {
-            if (cell.height == 1 && cell.width > 2)
-                newtFormAddComponent(form, newtLabel(cell.col, cell.row, HorizontalLine(cell.width, m_text.Utf8()).c_str()));
-            return;
-        }
-        std::vector<std::string> lines;
-        int mnemonic = -1;
         auto presented = ops.find(c.handle);
-        bool custom = false;
-        if (presented != ops.end()) {
-            for (const DrawOp& op : presented->second) {
-                if (op.kind == DrawOp::Kind::Text) {
-                    lines.push_back(op.text);
-                    custom = true;
-                }
-            }
-        }
-        if (!custom) {
-            const std::string shown = StripPrefix(c.text, (c.style & SS_NOPREFIX) != 0, mnemonic);
-            lines = cell.height == 1 ? std::vector<std::string>{OneLine(shown)} : Wrap(shown, cell.width);
-        }
-        for (int i = 0; i < cell.height && i < static_cast<int>(lines.size()); ++i) {
-            std::string line = Fit(lines[static_cast<size_t>(i)], cell.width);
-            int offset = 0;
-            if (type == SS_CENTER)
-                offset = (cell.width - static_cast<int>(line.size())) / 2;
-            else if (type == SS_RIGHT)
-                offset = cell.width - static_cast<int>(line.size());
-            AddLabel(cell.col + offset, cell.row + i, line, static_cast<int>(line.size()), 0);
-            if (i == 0 && mnemonic >= 0)
-                AddMark(left + cell.col + offset, top + cell.row, line, mnemonic, false);
-        }
+        DrawStatic(slot, presented != ops.end() ? &presented->second : nullptr);
         return;
     }
-    case WindowKind::Edit: {
-        const bool readOnly = (c.style & ES_READONLY) != 0;
-        if (c.style & ES_MULTILINE) {
-            const int width = std::max(1, cell.width - 1);
-            const std::vector<std::string> lines = Wrap(c.text, width);
-            const int count = static_cast<int>(lines.size());
-            view.top = Clamp(view.top, 0, std::max(0, count - cell.height));
-            const int colorset = focused ? NEWT_COLORSET_ACTTEXTBOX : NEWT_COLORSET_TEXTBOX;
-            for (int i = 0; i < cell.height; ++i) {
-                const int line = view.top + i;
-                AddLabel(cell.col, cell.row + i, line < count ? lines[static_cast<size_t>(line)] : std::string(),
-                         width, colorset);
-            }
-            if (count > cell.height) {
-                const std::string up = m_text.Utf8() ? "\xE2\x86\x91" : "^";
-                const std::string down = m_text.Utf8() ? "\xE2\x86\x93" : "v";
-                newtFormAddComponent(form, newtLabel(cell.col + width, cell.row, view.top > 0 ? up.c_str() : " "));
-                newtFormAddComponent(form, newtLabel(cell.col + width, cell.row + cell.height - 1,
-                                                     view.top + cell.height < count ? down.c_str() : " "));
-            }
-            if (focused) {
-                m_cursorCol = left + cell.col;
-                m_cursorRow = top + cell.row;
-                m_cursorVisible = !readOnly;
-            }
-            return;
-        }
-        int flags = NEWT_FLAG_SCROLL;
-        if (readOnly || !c.enabled)
-            flags |= NEWT_FLAG_DISABLED;
-        if (c.style & kEsPassword)
-            flags |= NEWT_FLAG_PASSWORD;
-        const std::string value = Show(c.text);
-        newtComponent entry = newtEntry(cell.col, cell.row, value.c_str(), cell.width, nullptr, flags);
-        view.caret = Clamp(view.caret, 0, static_cast<int>(c.text.size()));
-        // The caret in bytes of the shown (converted) text.
-        const int bytes = static_cast<int>(Show(c.text.substr(0, static_cast<size_t>(view.caret))).size());
-        newtEntrySetCursorPosition(entry, bytes);
-        newtFormAddComponent(form, entry);
-        if (focused) {
-            if (!readOnly && c.enabled) {
-                m_focusComponent = entry;
-                m_cursorVisible = true;
-            } else {
-                m_cursorCol = left + cell.col;
-                m_cursorRow = top + cell.row;
-            }
-        }
+    case WindowKind::Edit:
+        if (c.style & ES_MULTILINE)
+            DrawMultiLineEdit(slot);
+        else
+            DrawEdit(slot);
         return;
-    }
-    case WindowKind::ListBox: {
-        const int count = static_cast<int>(c.items.size());
-        const int width = std::max(1, cell.width - 1);
-        if (c.curSel >= 0) {
-            if (c.curSel < view.top)
-                view.top = c.curSel;
-            if (c.curSel >= view.top + cell.height)
-                view.top = c.curSel - cell.height + 1;
-        }
-        view.top = Clamp(view.top, 0, std::max(0, count - cell.height));
-        const int digits = count >= 100 ? 3 : count >= 10 ? 2 : 1;
-        for (int i = 0; i < cell.height; ++i) {
-            const int index = view.top + i;
-            if (index >= count) {
-                AddLabel(cell.col, cell.row + i, "", width, focused ? NEWT_COLORSET_ACTLISTBOX : NEWT_COLORSET_LISTBOX);
-                continue;
-            }
-            std::string number = std::to_string(index + 1);
-            number.insert(0, static_cast<size_t>(digits - static_cast<int>(number.size())), ' ');
-            const bool selected = index == c.curSel;
-            const std::string line =
-                std::string(selected ? ">" : " ") + number + " " + ExpandTabs(c.items[static_cast<size_t>(index)], c);
-            const int colorset = selected ? (focused ? NEWT_COLORSET_ACTSELLISTBOX : NEWT_COLORSET_SELLISTBOX)
-                                          : (focused ? NEWT_COLORSET_ACTLISTBOX : NEWT_COLORSET_LISTBOX);
-            AddLabel(cell.col, cell.row + i, line, width, colorset);
-        }
-        if (count > cell.height) {
-            const std::string up = m_text.Utf8() ? "\xE2\x86\x91" : "^";
-            const std::string down = m_text.Utf8() ? "\xE2\x86\x93" : "v";
-            newtFormAddComponent(form, newtLabel(cell.col + width, cell.row, view.top > 0 ? up.c_str() : " "));
-            newtFormAddComponent(form, newtLabel(cell.col + width, cell.row + cell.height - 1,
-                                                 view.top + cell.height < count ? down.c_str() : " "));
-        }
-        if (focused) {
-            m_cursorCol = left + cell.col;
-            m_cursorRow = top + cell.row + Clamp((c.curSel >= 0 ? c.curSel : 0) - view.top, 0, cell.height - 1);
-        }
-        return;
-    }
-    case WindowKind::Button: {
-        const DWORD type = c.style & BS_TYPEMASK;
-        int mnemonic = -1;
-        const std::string raw = StripPrefix(c.text, false, mnemonic);
-        const std::string shown = OneLine(raw);
-        if (type == BS_GROUPBOX) {
-            AddLabel(cell.col, cell.row, shown, std::min(cell.width, static_cast<int>(shown.size())), 0);
-            return;
-        }
-        if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
-            type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
-            const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
-            const std::string label = Show(Fit(shown, std::max(0, cell.width - 4)));
-            newtComponent box =
-                radio ? newtRadiobutton(cell.col, cell.row, label.c_str(), c.check == BST_CHECKED, nullptr)
-                      : newtCheckbox(cell.col, cell.row, label.c_str(),
-                                     c.check == BST_CHECKED ? 'X' : c.check == kBstIndeterminate ? '-' : ' ', " X-",
-                                     nullptr);
-            if (!c.enabled)
-                newtCheckboxSetFlags(box, NEWT_FLAG_DISABLED, NEWT_FLAGS_SET);
-            newtFormAddComponent(form, box);
-            if (c.enabled)
-                AddMark(left + cell.col + 4, top + cell.row, shown, mnemonic, focused);
-            if (focused)
-                m_focusComponent = box;
-            return;
-        }
-        // A push button: " <text>" (newt's compact button) centred in its cells,
-        // running into free cells beside it when its text needs them. The lines
-        // of a multi-line button: the first on the button, the others below it.
-        std::vector<std::string> lines;
-        {
-            std::string line;
-            for (char ch : raw) {
-                if (ch == '\r')
-                    continue;
-                if (ch == '\n') {
-                    lines.push_back(line);
-                    line.clear();
-                } else {
-                    line += ch;
-                }
-            }
-            lines.push_back(line);
-        }
-        if (lines.size() > 1 && cell.height < 2)
-            lines = {OneLine(shown)};
-        const int span = std::max(cell.width, placed.freeRight - placed.freeLeft);
-        const std::string text = Fit(lines[0], std::max(1, span - 3));
-        const int width = static_cast<int>(text.size()) + 3;
-        int col = cell.col + (cell.width - width) / 2;
-        col = Clamp(col, placed.freeLeft, std::max(placed.freeLeft, placed.freeRight - width));
-        const int firstRow = cell.row + std::max(0, (cell.height - static_cast<int>(lines.size())) / 2);
-        for (size_t i = 1; i < lines.size() && static_cast<int>(i) < cell.height; ++i) {
-            const std::string more = Fit(lines[i], span);
-            const int at = Clamp(col + 1 + (width - 1 - static_cast<int>(more.size())) / 2, 0, std::max(0, placed.freeRight - static_cast<int>(more.size())));
-            AddLabel(at, firstRow + static_cast<int>(i), more, static_cast<int>(more.size()),
-                     c.enabled ? 0 : NEWT_COLORSET_DISENTRY);
-        }
-        if (!c.enabled) {
-            AddLabel(col + 1, firstRow, "<" + text + ">", width - 1, NEWT_COLORSET_DISENTRY);
-            return;
-        }
-        newtComponent button = newtCompactButton(col, firstRow, Show(text).c_str());
-        newtFormAddComponent(form, button);
-        AddMark(left + col + 2, top + firstRow, text, mnemonic, focused);
-        if (type == BS_DEFPUSHBUTTON && !focused) {
-            // The default button (what Enter presses) shows its brackets in the mark colour.
-            const std::string brackets = "<" + text + ">";
-            AddMark(left + col + 1, top + firstRow, brackets, 0, false);
-            AddMark(left + col + 1, top + firstRow, brackets, static_cast<int>(brackets.size()) - 1, false);
-        }
-        if (focused)
-            m_focusComponent = button;
-        return;
-    }
-    case WindowKind::Progress: {
-        const long long full = std::max(1, c.rangeUpper - c.rangeLower);
-        const long long amount = Clamp(c.pos - c.rangeLower, 0, static_cast<int>(full));
-        newtComponent scale = newtScale(cell.col, cell.row, cell.width, full);
-        newtScaleSet(scale, static_cast<unsigned long long>(amount));
-        newtFormAddComponent(form, scale);
-        return;
-    }
-    case WindowKind::ComboBox: {
-        std::string shown = c.curSel >= 0 && c.curSel < static_cast<int>(c.items.size())
-                                ? c.items[static_cast<size_t>(c.curSel)]
-                                : c.text;
-        AddLabel(cell.col, cell.row, "[" + Fit(shown, std::max(0, cell.width - 2)) + "]",
-                 std::min(cell.width, static_cast<int>(shown.size()) + 2),
-                 focused ? NEWT_COLORSET_ACTLISTBOX : NEWT_COLORSET_LISTBOX);
-        if (focused) {
-            m_cursorCol = left + cell.col;
-            m_cursorRow = top + cell.row;
-        }
-        return;
-    }
+    case WindowKind::ListBox: DrawListBox(slot); return;
+    case WindowKind::Button: DrawButton(slot); return;
+    case WindowKind::Progress: DrawProgress(slot); return;
+    case WindowKind::ComboBox: DrawComboBox(slot); return;
     case WindowKind::Dialog:
     case WindowKind::MessageBox:
     case WindowKind::Other:
         return;
+    }
+}
+
+void ConsoleRenderer::DrawStatic(const Slot& s, const std::vector<DrawOp>* presented)
+{
+    const UiWindow& c = s.window;
+    const Cells& cell = s.placed.cells;
+    const DWORD type = c.style & kSsTypeMask;
+    if (type == SS_BITMAP || type == SS_ICON)
+        return;  // pictures have no place on a text screen
+    if ((type >= kSsBlackRect && type <= kSsWhiteFrame) || (type >= kSsEtchedHorz && type <= kSsEtchedFrame)) {
+        if (cell.height == 1 && cell.width > 2)
+            newtFormAddComponent(Form(m_form),
+                                 newtLabel(cell.col, cell.row, HorizontalLine(cell.width, m_text.Utf8()).c_str()));
+        return;
+    }
+    std::vector<std::string> lines;
+    int mnemonic = -1;
+    bool custom = false;
+    if (presented) {
+        for (const DrawOp& op : *presented) {
+            if (op.kind == DrawOp::Kind::Text) {
+                lines.push_back(op.text);
+                custom = true;
+            }
+        }
+    }
+    if (!custom) {
+        const std::string shown = StripPrefix(c.text, (c.style & SS_NOPREFIX) != 0, mnemonic);
+        lines = cell.height == 1 ? std::vector<std::string>{OneLine(shown)} : Wrap(shown, cell.width);
+    }
+    for (int i = 0; i < cell.height && i < static_cast<int>(lines.size()); ++i) {
+        std::string line = Fit(lines[static_cast<size_t>(i)], cell.width);
+        int offset = 0;
+        if (type == SS_CENTER)
+            offset = (cell.width - static_cast<int>(line.size())) / 2;
+        else if (type == SS_RIGHT)
+            offset = cell.width - static_cast<int>(line.size());
+        AddLabel(cell.col + offset, cell.row + i, line, static_cast<int>(line.size()), 0);
+        if (i == 0 && mnemonic >= 0)
+            AddMark(s.left + cell.col + offset, s.top + cell.row, line, mnemonic, false);
+    }
+}
+
+void ConsoleRenderer::DrawMultiLineEdit(const Slot& s)
+{
+    const UiWindow& c = s.window;
+    const Cells& cell = s.placed.cells;
+    ControlView& view = m_views[c.handle];
+    const int width = std::max(1, cell.width - 1);
+    const std::vector<std::string> lines = Wrap(c.text, width);
+    const int count = static_cast<int>(lines.size());
+    view.top = Clamp(view.top, 0, std::max(0, count - cell.height));
+    const int colorset = s.focused ? NEWT_COLORSET_ACTTEXTBOX : NEWT_COLORSET_TEXTBOX;
+    for (int i = 0; i < cell.height; ++i) {
+        const int line = view.top + i;
+        AddLabel(cell.col, cell.row + i, line < count ? lines[static_cast<size_t>(line)] : std::string(), width,
+                 colorset);
+    }
+    AddScrollMarks(cell, width, view.top, count);
+    if (s.focused) {
+        m_cursorCol = s.left + cell.col;
+        m_cursorRow = s.top + cell.row;
+        m_cursorVisible = (c.style & ES_READONLY) == 0;
+    }
+}
+
+void ConsoleRenderer::DrawEdit(const Slot& s)
+{
+    const UiWindow& c = s.window;
+    const Cells& cell = s.placed.cells;
+    ControlView& view = m_views[c.handle];
+    const bool readOnly = (c.style & ES_READONLY) != 0;
+    int flags = NEWT_FLAG_SCROLL;
+    if (readOnly || !c.enabled)
+        flags |= NEWT_FLAG_DISABLED;
+    if (c.style & kEsPassword)
+        flags |= NEWT_FLAG_PASSWORD;
+    const std::string value = Show(c.text);
+    newtComponent entry = newtEntry(cell.col, cell.row, value.c_str(), cell.width, nullptr, flags);
+    view.caret = Clamp(view.caret, 0, static_cast<int>(c.text.size()));
+    // The caret in bytes of the shown (converted) text.
+    const int bytes = static_cast<int>(Show(c.text.substr(0, static_cast<size_t>(view.caret))).size());
+    newtEntrySetCursorPosition(entry, bytes);
+    newtFormAddComponent(Form(m_form), entry);
+    if (!s.focused)
+        return;
+    if (!readOnly && c.enabled) {
+        m_focusComponent = entry;
+        m_cursorVisible = true;
+    } else {
+        m_cursorCol = s.left + cell.col;
+        m_cursorRow = s.top + cell.row;
+    }
+}
+
+void ConsoleRenderer::DrawListBox(const Slot& s)
+{
+    const UiWindow& c = s.window;
+    const Cells& cell = s.placed.cells;
+    ControlView& view = m_views[c.handle];
+    const int count = static_cast<int>(c.items.size());
+    const int width = std::max(1, cell.width - 1);
+    if (c.curSel >= 0) {
+        if (c.curSel < view.top)
+            view.top = c.curSel;
+        if (c.curSel >= view.top + cell.height)
+            view.top = c.curSel - cell.height + 1;
+    }
+    view.top = Clamp(view.top, 0, std::max(0, count - cell.height));
+    const int digits = count >= 100 ? 3 : count >= 10 ? 2 : 1;
+    for (int i = 0; i < cell.height; ++i) {
+        const int index = view.top + i;
+        if (index >= count) {
+            AddLabel(cell.col, cell.row + i, "", width, s.focused ? NEWT_COLORSET_ACTLISTBOX : NEWT_COLORSET_LISTBOX);
+            continue;
+        }
+        std::string number = std::to_string(index + 1);
+        number.insert(0, static_cast<size_t>(digits - static_cast<int>(number.size())), ' ');
+        const bool selected = index == c.curSel;
+        const std::string line =
+            std::string(selected ? ">" : " ") + number + " " + ExpandTabs(c.items[static_cast<size_t>(index)], c);
+        const int colorset = selected ? (s.focused ? NEWT_COLORSET_ACTSELLISTBOX : NEWT_COLORSET_SELLISTBOX)
+                                      : (s.focused ? NEWT_COLORSET_ACTLISTBOX : NEWT_COLORSET_LISTBOX);
+        AddLabel(cell.col, cell.row + i, line, width, colorset);
+    }
+    AddScrollMarks(cell, width, view.top, count);
+    if (s.focused) {
+        m_cursorCol = s.left + cell.col;
+        m_cursorRow = s.top + cell.row + Clamp((c.curSel >= 0 ? c.curSel : 0) - view.top, 0, cell.height - 1);
+    }
+}
+
+void ConsoleRenderer::DrawButton(const Slot& s)
+{
+    const DWORD type = s.window.style & BS_TYPEMASK;
+    if (type == BS_GROUPBOX) {
+        int mnemonic = -1;
+        const std::string shown = OneLine(StripPrefix(s.window.text, false, mnemonic));
+        const Cells& cell = s.placed.cells;
+        AddLabel(cell.col, cell.row, shown, std::min(cell.width, static_cast<int>(shown.size())), 0);
+        return;
+    }
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+        type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+        DrawCheckBox(s, type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+        return;
+    }
+    DrawPushButton(s, type == BS_DEFPUSHBUTTON);
+}
+
+void ConsoleRenderer::DrawCheckBox(const Slot& s, bool radio)
+{
+    const UiWindow& c = s.window;
+    const Cells& cell = s.placed.cells;
+    int mnemonic = -1;
+    const std::string shown = OneLine(StripPrefix(c.text, false, mnemonic));
+    const std::string label = Show(Fit(shown, std::max(0, cell.width - 4)));
+    newtComponent box =
+        radio ? newtRadiobutton(cell.col, cell.row, label.c_str(), c.check == BST_CHECKED, nullptr)
+              : newtCheckbox(cell.col, cell.row, label.c_str(),
+                             c.check == BST_CHECKED ? 'X' : c.check == kBstIndeterminate ? '-' : ' ', " X-", nullptr);
+    if (!c.enabled)
+        newtCheckboxSetFlags(box, NEWT_FLAG_DISABLED, NEWT_FLAGS_SET);
+    newtFormAddComponent(Form(m_form), box);
+    if (c.enabled)
+        AddMark(s.left + cell.col + 4, s.top + cell.row, shown, mnemonic, s.focused);
+    if (s.focused)
+        m_focusComponent = box;
+}
+
+void ConsoleRenderer::DrawPushButton(const Slot& s, bool isDefault)
+{
+    const UiWindow& c = s.window;
+    const Cells& cell = s.placed.cells;
+    int mnemonic = -1;
+    const std::string raw = StripPrefix(c.text, false, mnemonic);
+    // A push button: " <text>" (newt's compact button) centred in its cells,
+    // running into free cells beside it when its text needs them. The lines
+    // of a multi-line button: the first on the button, the others below it.
+    std::vector<std::string> lines;
+    {
+        std::string line;
+        for (char ch : raw) {
+            if (ch == '\r')
+                continue;
+            if (ch == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += ch;
+            }
+        }
+        lines.push_back(line);
+    }
+    if (lines.size() > 1 && cell.height < 2)
+        lines = {OneLine(raw)};
+    const int freeLeft = s.placed.freeLeft;
+    const int freeRight = s.placed.freeRight;
+    const int span = std::max(cell.width, freeRight - freeLeft);
+    const std::string text = Fit(lines[0], std::max(1, span - 3));
+    const int width = static_cast<int>(text.size()) + 3;
+    int col = cell.col + (cell.width - width) / 2;
+    col = Clamp(col, freeLeft, std::max(freeLeft, freeRight - width));
+    const int firstRow = cell.row + std::max(0, (cell.height - static_cast<int>(lines.size())) / 2);
+    for (size_t i = 1; i < lines.size() && static_cast<int>(i) < cell.height; ++i) {
+        const std::string more = Fit(lines[i], span);
+        const int at = Clamp(col + 1 + (width - 1 - static_cast<int>(more.size())) / 2, 0,
+                             std::max(0, freeRight - static_cast<int>(more.size())));
+        AddLabel(at, firstRow + static_cast<int>(i), more, static_cast<int>(more.size()),
+                 c.enabled ? 0 : NEWT_COLORSET_DISENTRY);
+    }
+    if (!c.enabled) {
+        AddLabel(col + 1, firstRow, "<" + text + ">", width - 1, NEWT_COLORSET_DISENTRY);
+        return;
+    }
+    newtComponent button = newtCompactButton(col, firstRow, Show(text).c_str());
+    newtFormAddComponent(Form(m_form), button);
+    AddMark(s.left + col + 2, s.top + firstRow, text, mnemonic, s.focused);
+    if (isDefault && !s.focused) {
+        // The default button (what Enter presses) shows its brackets in the mark colour.
+        const std::string brackets = "<" + text + ">";
+        AddMark(s.left + col + 1, s.top + firstRow, brackets, 0, false);
+        AddMark(s.left + col + 1, s.top + firstRow, brackets, static_cast<int>(brackets.size()) - 1, false);
+    }
+    if (s.focused)
+        m_focusComponent = button;
+}
+
+void ConsoleRenderer::DrawProgress(const Slot& s)
+{
+    const UiWindow& c = s.window;
+    const Cells& cell = s.placed.cells;
+    const long long full = std::max(1, c.rangeUpper - c.rangeLower);
+    const long long amount = Clamp(c.pos - c.rangeLower, 0, static_cast<int>(full));
+    newtComponent scale = newtScale(cell.col, cell.row, cell.width, full);
+    newtScaleSet(scale, static_cast<unsigned long long>(amount));
+    newtFormAddComponent(Form(m_form), scale);
+}
+
+void ConsoleRenderer::DrawComboBox(const Slot& s)
+{
+    const UiWindow& c = s.window;
+    const Cells& cell = s.placed.cells;
+    const std::string shown =
+        c.curSel >= 0 && c.curSel < static_cast<int>(c.items.size()) ? c.items[static_cast<size_t>(c.curSel)] : c.text;
+    AddLabel(cell.col, cell.row, "[" + Fit(shown, std::max(0, cell.width - 2)) + "]",
+             std::min(cell.width, static_cast<int>(shown.size()) + 2),
+             s.focused ? NEWT_COLORSET_ACTLISTBOX : NEWT_COLORSET_LISTBOX);
+    if (s.focused) {
+        m_cursorCol = s.left + cell.col;
+        m_cursorRow = s.top + cell.row;
+    }
+}
+
+void ConsoleRenderer::OpenWindow(int left, int top, int width, int height, const std::string& caption, bool isTop)
+{
+    const std::string shown = Show(caption);
+    newtOpenWindow(left, top, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                   shown.empty() ? nullptr : shown.c_str());
+    m_form = newtForm(nullptr, nullptr, 0);
+    m_forms.push_back(m_form);
+    if (isTop) {
+        m_focusComponent = nullptr;
+        m_cursorCol = m_cursorRow = -1;
+        m_cursorVisible = false;
+    }
+}
+
+void ConsoleRenderer::FinishForm(bool isTop)
+{
+    newtDrawForm(Form(m_form));
+    if (isTop && m_focusComponent) {
+        newtFormSetCurrent(Form(m_form), static_cast<newtComponent>(m_focusComponent));
+        m_cursorRow = SLsmg_get_row();
+        m_cursorCol = SLsmg_get_column();
     }
 }
 
@@ -516,16 +592,7 @@ void ConsoleRenderer::DrawDialog(const UiHost& host, const UiWindow& dialog,
                            1, std::max(1, columns - 2 - width));
     const int topRow = Clamp(wantH > height ? 1 : static_cast<int>(dialog.rect.top) / kCellHeight + 1, 1,
                              std::max(1, rows - 3 - height));
-    const std::string caption = Show(dialog.text);
-    newtOpenWindow(left, topRow, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                   caption.empty() ? nullptr : caption.c_str());
-    m_form = newtForm(nullptr, nullptr, 0);
-    m_forms.push_back(m_form);
-    if (top) {
-        m_focusComponent = nullptr;
-        m_cursorCol = m_cursorRow = -1;
-        m_cursorVisible = false;
-    }
+    OpenWindow(left, topRow, width, height, dialog.text, top);
 
     // Each control's cells: dialog pixels scaled onto the window's cells.
     const double sx = wantW > width ? static_cast<double>(width) / clientW : 1.0 / kCellWidth;
@@ -591,12 +658,7 @@ void ConsoleRenderer::DrawDialog(const UiHost& host, const UiWindow& dialog,
     }
     for (const Placed& p : placed)
         DrawControl(host, p, ops, left, topRow);
-    newtDrawForm(Form(m_form));
-    if (top && m_focusComponent) {
-        newtFormSetCurrent(Form(m_form), static_cast<newtComponent>(m_focusComponent));
-        m_cursorRow = SLsmg_get_row();
-        m_cursorCol = SLsmg_get_column();
-    }
+    FinishForm(top);
 }
 
 void ConsoleRenderer::DrawBox(const UiHost& host, const UiWindow& box, bool top)
@@ -638,16 +700,7 @@ void ConsoleRenderer::DrawBox(const UiHost& host, const UiWindow& box, bool top)
     const int height = static_cast<int>(lines.size()) + 4;
     const int left = std::max(1, (columns - width) / 2);
     const int topRow = std::max(1, (rows - 1 - height) / 2);
-    const std::string caption = Show(box.text);
-    newtOpenWindow(left, topRow, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                   caption.empty() ? nullptr : caption.c_str());
-    m_form = newtForm(nullptr, nullptr, 0);
-    m_forms.push_back(m_form);
-    if (top) {
-        m_focusComponent = nullptr;
-        m_cursorCol = m_cursorRow = -1;
-        m_cursorVisible = false;
-    }
+    OpenWindow(left, topRow, width, height, box.text, top);
     if (iconText)
         AddLabel(2, 1, iconText, 3, 0);
     for (size_t i = 0; i < lines.size(); ++i)
@@ -663,12 +716,7 @@ void ConsoleRenderer::DrawBox(const UiHost& host, const UiWindow& box, bool top)
             m_focusComponent = button;
         col += static_cast<int>(buttonTexts[i].size()) + 3 + 2;
     }
-    newtDrawForm(Form(m_form));
-    if (top && m_focusComponent) {
-        newtFormSetCurrent(Form(m_form), static_cast<newtComponent>(m_focusComponent));
-        m_cursorRow = SLsmg_get_row();
-        m_cursorCol = SLsmg_get_column();
-    }
+    FinishForm(top);
 }
 
 void ConsoleRenderer::DrawHelpLine()

@@ -65,8 +65,32 @@ private:
     void DrawDialog(const UiHost& host, const UiWindow& dialog, const std::map<HWND, std::vector<DrawOp>>& ops,
                     bool top);
     void DrawBox(const UiHost& host, const UiWindow& box, bool top);
+    // Opens a newt window with a new form to fill; `isTop`: the topmost window, whose focus and cursor count.
+    void OpenWindow(int left, int top, int width, int height, const std::string& caption, bool isTop);
+    // Draws the form filled and, on the topmost window, puts newt's focus and the cursor where the focus is.
+    void FinishForm(bool isTop);
+    // One control in the form being filled; `left`, `top`: the dialog's inner area on the screen.
     void DrawControl(const UiHost& host, const Placed& placed, const std::map<HWND, std::vector<DrawOp>>& ops,
                      int left, int top);
+    // What each kind of control is drawn from: the control, its cells, whether it has the focus, and
+    // where the dialog's inner area starts on the screen (for the marks and the cursor).
+    struct Slot {
+        const UiWindow& window;
+        const Placed& placed;
+        bool focused;
+        int left, top;
+    };
+    void DrawStatic(const Slot& s, const std::vector<DrawOp>* presented);
+    void DrawEdit(const Slot& s);
+    void DrawMultiLineEdit(const Slot& s);
+    void DrawListBox(const Slot& s);
+    void DrawButton(const Slot& s);
+    void DrawCheckBox(const Slot& s, bool radio);
+    void DrawPushButton(const Slot& s, bool isDefault);
+    void DrawProgress(const Slot& s);
+    void DrawComboBox(const Slot& s);
+    // The arrows in column `column` of `cell` that say lines lie above or below the `cell.height` shown from `top`.
+    void AddScrollMarks(const Cells& cell, int column, int top, int count);
     void AddLabel(int col, int row, const std::string& ansi, int width, int colorset);
     void AddMark(int absCol, int absRow, const std::string& shown, int index, bool active);
     std::string Show(const std::string& ansi) const { return m_text.ToTerminal(ansi); }

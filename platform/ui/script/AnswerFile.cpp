@@ -3,6 +3,9 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+
+#include <sys/stat.h>
 
 #include "platform/afx/WinUser.h"
 #include "platform/ui/UiHost.h"
@@ -306,6 +309,39 @@ bool ParseAnswerFile(const std::string& content, std::vector<Answer>& answers, s
         if (expectEnd != t.size())
             return fail("unexpected '" + t[expectEnd].text + "' at the end of the line");
         answers.push_back(a);
+    }
+    return true;
+}
+
+bool ReadAnswerFile(const std::string& path, std::string& content, std::string& error)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        error = "the answer file '" + path + "' cannot be read";
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = "the answer file '" + path + "' is a directory";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "the answer file '" + path + "' cannot be read";
+        return false;
+    }
+    // Read at most one byte more than allowed: a file that never ends (a
+    // device, a pipe that keeps writing) is refused like a file too large.
+    content.assign(kMaxAnswerFileSize + 1, '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (in.bad()) {
+        error = "the answer file '" + path + "' cannot be read";
+        return false;
+    }
+    content.resize(got);
+    if (got > kMaxAnswerFileSize) {
+        error = "the answer file '" + path + "' is larger than 1 MiB (or never ends)";
+        return false;
     }
     return true;
 }

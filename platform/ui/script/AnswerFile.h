@@ -1,6 +1,7 @@
 // The answer file of the scripted backend: what the user does, in order, on each dialog and message box.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ struct Answer {
     // "when ID": carried out only while a dialog of template ID is shown (0: no such condition).
     int whenDialog = 0;
 };
+
+// The largest answer file read (a larger one, or one that never ends, is refused).
+constexpr size_t kMaxAnswerFileSize = 1024 * 1024;
+
+// Reads an answer file of at most kMaxAnswerFileSize bytes; false with `error` otherwise
+// (missing, a directory, larger, or endless such as /dev/zero or a pipe that keeps writing).
+bool ReadAnswerFile(const std::string& path, std::string& content, std::string& error);
 
 // Parses the whole file; on the first bad line returns false with `error`
 // naming its line number. Texts are UTF-8 in the file and Windows-1252 here.

@@ -2,11 +2,9 @@
 #include "platform/ui/script/ScriptBackend.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
-
-#include <sys/stat.h>
 
 #include "platform/ui/UiFatalExit.h"
 
@@ -78,39 +76,6 @@ std::string BoxText(const UiWindow& box)
 }
 
 }  // namespace
-
-bool ScriptBackend::ReadAnswerFile(const std::string& path, std::string& content, std::string& error)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        error = "the answer file '" + path + "' cannot be read";
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        error = "the answer file '" + path + "' is a directory";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "the answer file '" + path + "' cannot be read";
-        return false;
-    }
-    // Read at most one byte more than allowed: a file that never ends (a
-    // device, a pipe that keeps writing) is refused like a file too large.
-    content.assign(kMaxAnswerFileSize + 1, '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    const size_t got = static_cast<size_t>(in.gcount());
-    if (in.bad()) {
-        error = "the answer file '" + path + "' cannot be read";
-        return false;
-    }
-    content.resize(got);
-    if (got > kMaxAnswerFileSize) {
-        error = "the answer file '" + path + "' is larger than 1 MiB (or never ends)";
-        return false;
-    }
-    return true;
-}
 
 std::unique_ptr<ScriptBackend> ScriptBackend::FromText(const std::string& answers, std::string& error,
                                                        const std::string& transcriptPath)

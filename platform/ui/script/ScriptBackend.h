@@ -17,8 +17,6 @@
 // Exit codes of a scripted run that did not go as the answer file says.
 constexpr int kScriptExitBadAnswerFile = 64;  // the answer file cannot be read, is too large or is malformed
 constexpr int kScriptExitMismatch = 65;       // an unexpected window, a left-over answer, a stall
-// The largest answer file read (a larger one, or one that never ends, is refused).
-constexpr size_t kMaxAnswerFileSize = 1024 * 1024;
 
 // Fixed metrics, so that layouts can be checked: a font of height h pixels
 // has characters ceil(0.6 h) pixels wide (every character alike); a font of
@@ -33,9 +31,6 @@ public:
     // From the text of an answer file (tests); the transcript is kept in memory (and written to `transcriptPath`).
     static std::unique_ptr<ScriptBackend> FromText(const std::string& answers, std::string& error,
                                                    const std::string& transcriptPath = "");
-    // Reads an answer file of at most kMaxAnswerFileSize bytes; false with `error` otherwise
-    // (missing, a directory, larger, or endless such as /dev/zero or a pipe that keeps writing).
-    static bool ReadAnswerFile(const std::string& path, std::string& content, std::string& error);
 
     const char* Name() const override { return "script"; }
     FontMetrics MeasureFont(const FontSpec& font) override;
