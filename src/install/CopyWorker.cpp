@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "platform/afx/AfxResource.h"
-#include "platform/win/Crt.h"
 #include "src/ErrorState.h"
 #include "src/INSTOOL.h"
+#include "src/ScriptReader.h"
 #include "src/install/CProgressDlg.h"
 #include "src/install/ComponentRegistration.h"
 #include "src/install/OverwriteCheck.h"
@@ -20,7 +20,7 @@
 namespace {
 
 // Script lines are read in pieces of at most 510 characters.
-constexpr int kLineBufferSize = 511;
+constexpr int kLineLength = 510;
 constexpr UINT kCopyingFile = 36;
 constexpr UINT kExtractFailed = 13;
 constexpr UINT kErrorCaption = 8;
@@ -50,17 +50,17 @@ void Finish(CProgressDlg* dialog, int outcome)
 }
 
 // Installs the lines of the open script; returns when the script ends or a stop is asked for.
-void CopyLines(CProgressDlg* dialog, crt::FILE* script)
+void CopyLines(CProgressDlg* dialog, ScriptReader& script)
 {
-    char line[kLineBufferSize];
     for (;;) {
         if (StopRequested())
             return;
-        if (crt::fgets(line, kLineBufferSize, script) == nullptr) {
+        const ScriptReader::Read read = script.Next();
+        if (read != ScriptReader::Read::Line) {
             if (StopRequested())
                 return;
             // A read error is no end of the script: the lines after it were never installed.
-            if (crt::ferror(script) != 0) {
+            if (read == ScriptReader::Read::Error) {
                 ShowInstallError();
                 Finish(dialog, 2);
             } else {
@@ -68,21 +68,19 @@ void CopyLines(CProgressDlg* dialog, crt::FILE* script)
             }
             return;
         }
-        if (char* lf = std::strchr(line, '\n'))
-            *lf = '\0';
-        if (line[0] == '\0' || line[0] == ';') {
+        if (script.IsComment()) {
             if (StopRequested())
                 return;
             dialog->Progress.StepIt();
             continue;
         }
-        const int flags = line[0] - '0';
+        const int flags = script.FlagValue();
         ScriptLineFlag.store(flags);
-        char* separator = std::strrchr(line + 1, '=');
+        char* separator = std::strrchr(script.Entry(), '=');
         if (separator == nullptr)
             continue;
         *separator = '\0';
-        const char* member = line + 1;
+        const char* member = script.Entry();
         const CString path = LinePath(separator + 1, flags);
 
         CString action;
@@ -125,20 +123,17 @@ UINT CopyWorker(LPVOID param)
     dialog->SetStatus("", "");
     dialog->PostMessage(WM_PROGRESS_UPDATE, 0, 0);
 
-    crt::FILE* script = crt::fopen(CopyScriptPath, "r");
-    if (script == nullptr) {
+    ScriptReader script(kLineLength);
+    if (!script.Open(CopyScriptPath)) {
         ShowInstallError();
         Finish(dialog, 2);
         return 0;
     }
     int lines = 0;
-    char line[kLineBufferSize];
-    while (crt::fgets(line, kLineBufferSize, script) != nullptr)
-        ++lines;
     // A script that cannot be read to its end is not run at all; after a good
     // count it is read again from its beginning.
-    if (crt::ferror(script) != 0 || crt::fseek(script, 0, crt::SEEK_SET_) != 0) {
-        crt::fclose(script);
+    if (!script.CountLines(lines)) {
+        script.Close();
         ShowInstallError();
         Finish(dialog, 2);
         return 0;
@@ -152,6 +147,6 @@ UINT CopyWorker(LPVOID param)
     dialog->Progress.SetPos(0);
 
     CopyLines(dialog, script);
-    crt::fclose(script);
+    script.Close();
     return 0;
 }

@@ -7,9 +7,9 @@
 
 #include "platform/afx/AfxResource.h"
 #include "platform/afx/CString.h"
-#include "platform/win/Crt.h"
 #include "res/resource.h"
 #include "src/ErrorState.h"
+#include "src/ScriptReader.h"
 #include "src/install/CProgressDlg.h"
 #include "src/registry/MacroExpansion.h"
 #include "src/registry/RegistryFunctions.h"
@@ -19,7 +19,7 @@
 namespace {
 
 // A line holds at most 510 characters; a longer one is read as several lines.
-constexpr int kLineCapacity = 511;
+constexpr int kLineLength = 510;
 // The bar's range is a pair of 16-bit words; a longer script is shown within it.
 constexpr int kLargestRangeEnd = 0x7FFF;
 
@@ -42,13 +42,13 @@ void ReplaceHashBySemicolon(CString& text)
     text = CString(bytes);
 }
 
-// Splits `line` (cut at its line feed, not a comment) into its fields; false
-// for a line that is skipped without a message (no "=", or no ";" after the last "=").
-bool SplitValueLine(char* line, ValueLine& out)
+// Splits the line just read (not a comment) into its fields; false for a
+// line that is skipped without a message (no "=", or no ";" after the last "=").
+bool SplitValueLine(ScriptReader& script, ValueLine& out)
 {
-    out.flag = line[0] - '0';
+    out.flag = script.FlagValue();
     // The key begins behind the flag, so the flag itself is never taken as the "=".
-    char* equals = std::strrchr(line + 1, '=');
+    char* equals = std::strrchr(script.Entry(), '=');
     if (!equals)
         return false;
     *equals = '\0';
@@ -63,7 +63,7 @@ bool SplitValueLine(char* line, ValueLine& out)
         *second = '\0';
         type = second + 1;
     }
-    out.key = line + 1;
+    out.key = script.Entry();
     out.name = name;
     out.data = data;
     out.type = type;
@@ -129,16 +129,6 @@ bool StopRequested()
     return WorkerStop.load() != 0;
 }
 
-// Number of reads of at most 510 characters up to the end of the script.
-int CountLines(crt::FILE* script)
-{
-    char line[kLineCapacity];
-    int count = 0;
-    while (crt::fgets(line, sizeof line, script))
-        ++count;
-    return count;
-}
-
 }  // namespace
 
 UINT RegistryWorker(LPVOID param)
@@ -148,17 +138,17 @@ UINT RegistryWorker(LPVOID param)
     dialog->SetStatus("", "");
     dialog->PostMessage(WM_PROGRESS_UPDATE, 0, 0);
 
-    crt::FILE* script = crt::fopen(RegScriptPath, "r");
-    if (!script) {
+    ScriptReader script(kLineLength);
+    if (!script.Open(RegScriptPath)) {
         ShowInstallError();
         Finish(dialog, 2);
         return 0;
     }
-    const int lines = CountLines(script);
+    int lines = 0;
     // A script that cannot be read to its end is not run at all; after a good
     // count it is read again from its beginning.
-    if (crt::ferror(script) || crt::fseek(script, 0, crt::SEEK_SET_) != 0) {
-        crt::fclose(script);
+    if (!script.CountLines(lines)) {
+        script.Close();
         ShowInstallError();
         Finish(dialog, 2);
         return 0;
@@ -167,29 +157,27 @@ UINT RegistryWorker(LPVOID param)
     dialog->Progress.SetStep(1);
     dialog->Progress.SetPos(0);
     if (StopRequested()) {
-        crt::fclose(script);
+        script.Close();
         return 0;
     }
 
     CString action;
     AfxLoadString(IDS_REGISTRY_UPDATE, action);
-    char line[kLineCapacity];
     for (;;) {
-        if (!crt::fgets(line, sizeof line, script)) {
+        const ScriptReader::Read read = script.Next();
+        if (read != ScriptReader::Read::Line) {
             // A read error is no end of the script: the lines after it were never written.
-            const bool readFailed = crt::ferror(script) != 0;
-            crt::fclose(script);
+            const bool readFailed = read == ScriptReader::Read::Error;
+            script.Close();
             if (readFailed)
                 ShowInstallError();
             Finish(dialog, readFailed ? 2 : 0);
             return 0;
         }
-        if (char* feed = std::strchr(line, '\n'))
-            *feed = '\0';
-        if (line[0] != '\0' && line[0] != ';') {
-            ScriptLineFlag.store(line[0] - '0');
+        if (!script.IsComment()) {
+            ScriptLineFlag.store(script.FlagValue());
             ValueLine value;
-            if (SplitValueLine(line, value)) {
+            if (SplitValueLine(script, value)) {
                 const CString unexpandedKey = value.key;
                 ExpandValueLine(value.key, value.name, value.data, DestRegPath);
                 CString shown;
@@ -199,7 +187,7 @@ UINT RegistryWorker(LPVOID param)
 
                 if (WriteRegValue(value.key, value.name, value.data, value.type) != 0) {
                     ShowWriteFailure(dialog, value.key, value.name);
-                    crt::fclose(script);
+                    script.Close();
                     Finish(dialog, 2);
                     return 0;
                 }
@@ -210,7 +198,7 @@ UINT RegistryWorker(LPVOID param)
             }
         }
         if (StopRequested()) {
-            crt::fclose(script);
+            script.Close();
             return 0;
         }
     }
