@@ -285,10 +285,19 @@ LRESULT BuiltinWindowProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM l
         handled = true;
         switch (message) {
         case EM_LIMITTEXT: w.textLimit = static_cast<int>(wParam); return 0;
-        case EM_SETSEL:
-            w.selStart = static_cast<int>(static_cast<intptr_t>(wParam));
-            w.selEnd = static_cast<int>(lParam);
+        case EM_SETSEL: {
+            // A start of -1 removes the selection (the caret stays); an end of -1 is the end of the text.
+            const int length = static_cast<int>(w.text.size());
+            const int start = static_cast<int>(static_cast<intptr_t>(wParam));
+            const int end = static_cast<int>(lParam);
+            if (start < 0) {
+                w.selStart = w.selEnd;
+                return 0;
+            }
+            w.selStart = std::min(start, length);
+            w.selEnd = end < 0 ? length : std::min(end, length);
             return 0;
+        }
         case EM_GETSEL: return MAKELPARAM(static_cast<WORD>(w.selStart), static_cast<WORD>(w.selEnd));
         case EM_SCROLLCARET: return TRUE;
         case EM_SETREADONLY: {

@@ -160,6 +160,9 @@ void CDialog::RunInit()
         // The first enabled, visible control with a tab stop gets the focus.
         for (UiWindow* child : dialog->children) {
             if (child->enabled && child->visible && (child->style & WS_TABSTOP)) {
+                // As by keyboard: an edit that gets the first focus has its whole text selected.
+                if (child->kind == WindowKind::Edit)
+                    DispatchToWindow(*static_cast<WindowRecord*>(child), EM_SETSEL, 0, -1);
                 ui.SetFocusWindow(child->handle);
                 break;
             }

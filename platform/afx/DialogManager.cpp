@@ -267,6 +267,15 @@ UiInput DialogManager::SetFocus(HWND control)
     return UiInput::Done;
 }
 
+void DialogManager::FocusByKeyboard(WindowRecord& control)
+{
+    // The system selects an edit's whole text when the focus comes by keyboard
+    // (Tab, a mnemonic, the dialog's first focus); a click leaves the caret alone.
+    if (control.kind == WindowKind::Edit)
+        DispatchToWindow(control, EM_SETSEL, 0, -1);
+    UiThread::Get().MoveFocus(control.handle);
+}
+
 UiInput DialogManager::Tab(WindowRecord& dialog, bool forward)
 {
     const size_t count = dialog.children.size();
@@ -288,7 +297,7 @@ UiInput DialogManager::Tab(WindowRecord& dialog, bool forward)
                     candidate = other;
             }
         }
-        UiThread::Get().MoveFocus(candidate->handle);
+        FocusByKeyboard(*candidate);
         return UiInput::Done;
     }
     return UiInput::Ignored;
@@ -305,7 +314,7 @@ UiInput DialogManager::MoveInGroup(WindowRecord& dialog, WindowRecord& from, boo
         WindowRecord* candidate = dialog.Child(i);
         if (!Focusable(*candidate))
             continue;
-        UiThread::Get().MoveFocus(candidate->handle);
+        FocusByKeyboard(*candidate);
         // Moving onto an automatic radio button checks it, as a click does.
         if (candidate->IsRadioButton() && IsAuto(*candidate)) {
             CheckRadio(dialog, *candidate);
@@ -398,8 +407,11 @@ UiInput DialogManager::Key(HWND dialogHandle, UiKey key, UiShift shift)
     case UiKey::Escape: {
         if (isBox)
             return Close(dialogHandle);
-        ui.NextDispatch();
         WindowRecord* cancel = dialog->FindChildRecord(IDCANCEL);
+        // The system only beeps when the dialog's Cancel button is disabled.
+        if (cancel && !cancel->enabled)
+            return UiInput::Disabled;
+        ui.NextDispatch();
         Command(*dialog, IDCANCEL, BN_CLICKED, cancel ? cancel->handle : nullptr);
         return UiInput::Done;
     }
@@ -426,7 +438,7 @@ UiInput DialogManager::Mnemonic(HWND dialogHandle, char letter)
             if (control->kind == WindowKind::Button)
                 return Press(*control);
             UiThread::Get().NextDispatch();
-            UiThread::Get().MoveFocus(control->handle);
+            FocusByKeyboard(*control);
             return UiInput::Done;
         }
         // A label hands the focus to the next control that can take it.
@@ -434,7 +446,7 @@ UiInput DialogManager::Mnemonic(HWND dialogHandle, char letter)
             WindowRecord* next = dialog->Child(j);
             if (Focusable(*next)) {
                 UiThread::Get().NextDispatch();
-                UiThread::Get().MoveFocus(next->handle);
+                FocusByKeyboard(*next);
                 return UiInput::Done;
             }
         }

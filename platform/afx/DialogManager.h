@@ -6,9 +6,9 @@
 
 // What the system's dialog procedure does with the user's input: clicks,
 // check boxes and radio groups (WS_GROUP), typing (length limit, read-only,
-// EN_CHANGE), list selection, the focus, Tab / Shift+Tab over WS_TABSTOP in
+// EN_CHANGE), list selection, the focus (by keyboard into an edit: its whole text selected), Tab / Shift+Tab over WS_TABSTOP in
 // template order, arrows within a group, Enter (the focused push button, else
-// the default button), Escape (IDCANCEL) and Alt + the letter after "&".
+// the default button), Escape (IDCANCEL, nothing while the Cancel button is disabled) and Alt + the letter after "&".
 // Backends call it from UiBackend::Pump on the user-interface thread.
 class DialogManager : public UiHost {
 public:
@@ -32,6 +32,8 @@ public:
 
     // True when `dialog` (a dialog or box on the modal stack) takes the user's input now.
     static bool TakesInput(const WindowRecord& dialog);
+    // Moves the focus to `control` as the keyboard does: an edit gets its whole text selected.
+    static void FocusByKeyboard(WindowRecord& control);
 
 private:
     DialogManager() = default;

@@ -11,7 +11,7 @@
 enum class UiKey {
     Tab,     // next control with WS_TABSTOP in template order (Shift: previous)
     Enter,   // the focused push button, else the default button
-    Escape,  // the Cancel command (IDCANCEL)
+    Escape,  // the Cancel command (IDCANCEL); nothing (Disabled) while the Cancel button is disabled
     Space,   // presses the focused button
     Up, Down, Left, Right,  // previous / next control within the focused control's group
 };

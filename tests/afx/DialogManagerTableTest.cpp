@@ -53,8 +53,22 @@ TEST(DialogManagerTable, EveryRowThroughTheScriptedBackend)
 {
     for (const dmtable::Row& row : dmtable::Rows()) {
         const std::string answers = AnswerLines(row);
+        if (row.scriptError) {
+            SCOPED_TRACE(std::string(row.name) + "\n" + answers);
+            EXPECT_EXIT(
+                {
+                    ScriptUi ui(answers);
+                    dmtable::TableDialog dialog;
+                    dialog.disabledAtStart = row.disabled;
+                    dialog.DoModal();
+                    std::_Exit(0);
+                },
+                ::testing::ExitedWithCode(kScriptExitMismatch), row.scriptError);
+            continue;
+        }
         ScriptUi ui(answers);
         dmtable::TableDialog dialog;
+        dialog.disabledAtStart = row.disabled;
         const INT_PTR result = dialog.DoModal();
         const dmtable::Snapshot& s = dialog.snapshot;
         SCOPED_TRACE(std::string(row.name) + "\n" + answers + ui.All());
@@ -68,6 +82,8 @@ TEST(DialogManagerTable, EveryRowThroughTheScriptedBackend)
         if (row.listSelection != -2) {
             EXPECT_EQ(s.listSelection, row.listSelection);
         }
+        for (const auto& [id, selection] : row.selections)
+            EXPECT_EQ(s.selections.at(id), selection) << "selection of " << id;
         EXPECT_EQ(ui.Backend().AnswersLeft(), 0u);
     }
 }

@@ -123,6 +123,7 @@ TEST(ConsoleTable, EveryRowThroughTerminalKeys)
     ASSERT_TRUE(session.Started()) << session.Error();
     for (const dmtable::Row& row : dmtable::Rows()) {
         NotedTableDialog dialog;
+        dialog.disabledAtStart = row.disabled;
         std::string log;
         std::string failure;
         std::thread driver([&] {
@@ -152,5 +153,7 @@ TEST(ConsoleTable, EveryRowThroughTerminalKeys)
         if (row.listSelection != -2) {
             EXPECT_EQ(s.listSelection, row.listSelection);
         }
+        for (const auto& [id, selection] : row.selections)
+            EXPECT_EQ(s.selections.at(id), selection) << "selection of " << id;
     }
 }

@@ -77,6 +77,7 @@ TEST(GuiTable, EveryRowThroughRealXInput)
     for (const dmtable::Row& row : dmtable::Rows()) {
         SCOPED_TRACE(row.name);
         dmtable::TableDialog dialog;
+        dialog.disabledAtStart = row.disabled;
         std::vector<std::string> failures;
         std::atomic<bool> driverDone{false};
         std::thread driver([&] {
@@ -139,6 +140,8 @@ TEST(GuiTable, EveryRowThroughRealXInput)
         if (row.listSelection != -2) {
             EXPECT_EQ(s.listSelection, row.listSelection);
         }
+        for (const auto& [id, selection] : row.selections)
+            EXPECT_EQ(s.selections.at(id), selection) << "selection of " << id;
     }
 }
 

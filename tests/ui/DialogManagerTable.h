@@ -98,6 +98,10 @@ struct Row {
     std::map<int, std::string> texts;      // texts of controls (only those listed are checked)
     std::map<int, int> checks;             // check states of buttons (only those listed are checked)
     int listSelection = -2;                // the list's selection (-2: not checked)
+    std::vector<int> disabled = {};        // controls disabled as the dialog opens
+    // The scripted backend ends the run with this message instead (an answer asked for what the user cannot do).
+    const char* scriptError = nullptr;
+    std::map<int, std::pair<int, int>> selections = {};  // edits' selections (start, end) as it ended (only those listed)
 };
 
 // What the dialog saw, taken as it ends.
@@ -108,6 +112,7 @@ struct Snapshot {
     std::map<int, std::string> texts;
     std::map<int, int> checks;
     int listSelection = -1;
+    std::map<int, std::pair<int, int>> selections;
 };
 
 inline DialogItemTemplate TableItem(const char* cls, int id, const char* text, DWORD style, short x, short y, short cx,
@@ -156,10 +161,13 @@ public:
     TableDialog() : CDialog(TableTemplate(), kTemplateId) {}
 
     Snapshot snapshot;
+    std::vector<int> disabledAtStart;  // the row's `disabled`
 
     BOOL OnInitDialog() override
     {
         CDialog::OnInitDialog();
+        for (int id : disabledAtStart)
+            GetDlgItem(id)->EnableWindow(FALSE);
         SendDlgItemMessage(kName, EM_LIMITTEXT, 8, 0);
         for (const char* entry : {"a", "b", "c"})
             SendDlgItemMessage(kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
@@ -213,6 +221,8 @@ private:
             CString text;
             GetDlgItemText(id, text);
             snapshot.texts[id] = text.str();
+            const LRESULT sel = SendDlgItemMessage(id, EM_GETSEL, 0, 0);
+            snapshot.selections[id] = {LOWORD(static_cast<DWORD>(sel)), HIWORD(static_cast<DWORD>(sel))};
         }
         for (int id : {static_cast<int>(kKeep), static_cast<int>(kOne), static_cast<int>(kTwo), static_cast<int>(kThree)})
             snapshot.checks[id] = static_cast<int>(SendDlgItemMessage(id, BM_GETCHECK, 0, 0));
@@ -227,7 +237,7 @@ inline std::vector<Row> Rows()
 {
     using K = UiKey;
     const UiShift S = UiShift::Yes;
-    return {
+    std::vector<Row> rows = {
         {"Tab moves to the next tab stop", {Press(K::Tab)}, kClosedAtEnd, {}, kNote, {}, {}},
         {"Tab enters a radio group at its checked button and skips the rest of the group",
          {Press(K::Tab), Press(K::Tab), Press(K::Tab), Press(K::Tab)}, kClosedAtEnd, {}, kList, {}, {}},
@@ -267,6 +277,25 @@ inline std::vector<Row> Rows()
         {"A click on a push button focuses and presses it", {Click(kApply)}, kClosedAtEnd, {"clicked 108"}, kApply, {},
          {}},
     };
+    // Escape asks for Cancel only while the Cancel button can be pressed: the system beeps otherwise.
+    Row escape{"Escape with a disabled Cancel button does nothing", {Press(K::Escape)}, kClosedAtEnd, {}, kName, {}, {}};
+    escape.disabled = {IDCANCEL};
+    escape.scriptError = "Escape would press 900:2, which is disabled";
+    rows.push_back(escape);
+    // The focus that comes by keyboard selects an edit's whole text, so that typing replaces it.
+    Row tab{"Tab into an edit selects its whole text", {Press(K::Tab)}, kClosedAtEnd, {}, kNote, {}, {}};
+    tab.selections = {{kNote, {0, 4}}};
+    rows.push_back(tab);
+    Row mnemonic{"Alt + the letter of a label selects the whole text of the edit after it",
+                 {TypeInto(kName, "Abc"), Press(K::Tab), Alt('n')}, kClosedAtEnd, {"change 101"}, kName,
+                 {{kName, "Abc"}}, {}};
+    mnemonic.selections = {{kName, {0, 3}}};
+    rows.push_back(mnemonic);
+    Row replace{"Typing after Tab replaces the selected text",
+                {TypeInto(kName, "Abc"), Alt('m'), Press(K::Tab, S), Press(K::Tab, S), TypeInto(kName, "xy")},
+                kClosedAtEnd, {"change 101", "clicked 103", "change 101"}, kName, {{kName, "xy"}}, {}};
+    rows.push_back(replace);
+    return rows;
 }
 
 }  // namespace dmtable

@@ -176,6 +176,15 @@ bool ConsoleBackend::TypeInto(const UiWindow& edit, const std::string& text, int
     return true;
 }
 
+bool ConsoleBackend::SelectionOf(const UiWindow& edit, int& start, int& end)
+{
+    ConsoleRenderer::ControlView& view = m_renderer.View(edit.handle);
+    const int length = static_cast<int>(edit.text.size());
+    start = std::clamp(std::min(edit.selStart, edit.selEnd), 0, length);
+    end = std::clamp(std::max(edit.selStart, edit.selEnd), 0, length);
+    return view.selectionLive && start < end;
+}
+
 bool ConsoleBackend::EditKey(const UiWindow& edit, const ConsoleKey& key, unsigned char ansi)
 {
     using K = ConsoleKey::Kind;
@@ -183,6 +192,26 @@ bool ConsoleBackend::EditKey(const UiWindow& edit, const ConsoleKey& key, unsign
     const bool editable = !(edit.style & ES_READONLY) && edit.enabled;
     const int length = static_cast<int>(edit.text.size());
     std::string text = edit.text;
+    // Typed text, Backspace and Delete replace the selection the focus brought (the whole text after Tab).
+    int selA = 0, selB = 0;
+    if (SelectionOf(edit, selA, selB)) {
+        const bool replaces = key.kind == K::Backspace || key.kind == K::Delete || (key.kind == K::Char && ansi) ||
+                              (key.kind == K::Enter && (edit.style & ES_MULTILINE));
+        if (replaces) {
+            if (!editable)
+                return false;
+            std::string typed;
+            if (key.kind == K::Char)
+                typed = std::string(1, static_cast<char>(ansi));
+            else if (key.kind == K::Enter)
+                typed = "\r\n";
+            text.replace(static_cast<size_t>(selA), static_cast<size_t>(selB - selA), typed);
+            view.selectionLive = false;
+            return TypeInto(edit, text, selA + static_cast<int>(typed.size()));
+        }
+        if (key.kind != K::Tab && key.kind != K::BackTab)
+            view.selectionLive = false;  // the caret moves: the selection no longer applies
+    }
     if (edit.style & ES_MULTILINE) {
         // A text of several lines scrolls; typing goes to its end.
         switch (key.kind) {
@@ -376,6 +405,12 @@ bool ConsoleBackend::Paste(const UiWindow& edit, const std::string& text)
             pasted += c;
     }
     std::string now = edit.text;
+    int selA = 0, selB = 0;
+    if (SelectionOf(edit, selA, selB)) {
+        m_renderer.View(edit.handle).selectionLive = false;
+        now.replace(static_cast<size_t>(selA), static_cast<size_t>(selB - selA), pasted);
+        return TypeInto(edit, now, selA + static_cast<int>(pasted.size()));
+    }
     const int caret = multiLine ? static_cast<int>(now.size())
                                 : std::clamp(m_renderer.View(edit.handle).caret, 0, static_cast<int>(now.size()));
     now.insert(static_cast<size_t>(caret), pasted);
@@ -384,8 +419,18 @@ bool ConsoleBackend::Paste(const UiWindow& edit, const std::string& text)
 
 void ConsoleBackend::NoteFocus()
 {
-    const UiWindow* focus = Host().Find(Host().Focus());
+    const HWND handle = Host().Focus();
+    const UiWindow* focus = Host().Find(handle);
     m_focusId = focus && !focus->IsDialog() ? focus->controlId : 0;
+    if (handle == m_focus)
+        return;
+    m_focus = handle;
+    // An edit the focus comes to shows the class library's selection, the caret at its end.
+    if (focus && IsEdit(focus)) {
+        ConsoleRenderer::ControlView& view = m_renderer.View(handle);
+        view.selectionLive = true;
+        view.caret = std::clamp(std::max(focus->selStart, focus->selEnd), 0, static_cast<int>(focus->text.size()));
+    }
 }
 
 void ConsoleBackend::Render()

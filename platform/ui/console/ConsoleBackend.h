@@ -67,6 +67,8 @@ private:
     bool EditKey(const UiWindow& edit, const ConsoleKey& key, unsigned char ansi);
     bool ListKey(const UiWindow& list, const ConsoleKey& key, unsigned char ansi);
     bool TypeInto(const UiWindow& edit, const std::string& text, int caret);
+    // The selection typing replaces (all of the text after Tab, say): false when none applies.
+    bool SelectionOf(const UiWindow& edit, int& start, int& end);
     void Render();
     void NoteFocus();
     bool Paste(const UiWindow& edit, const std::string& text);
@@ -81,6 +83,7 @@ private:
     std::map<HWND, std::vector<DrawOp>> m_ops;         // presented painting of windows
     std::map<int, uint64_t> m_textChanges;
     HWND m_typing = nullptr;                           // the edit a Type call of ours changes
+    HWND m_focus = nullptr;                            // the focus as last noted
     std::string m_number;                              // digits typed into a list so far
     bool m_dirty = true;
     uint64_t m_lastRender = 0;

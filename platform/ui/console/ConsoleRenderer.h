@@ -24,6 +24,7 @@ public:
     // What the user scrolled or where the caret stands, kept per control across redraws.
     struct ControlView {
         int caret = 0;     // an edit: the caret (characters from the start)
+        bool selectionLive = false;  // an edit: the class library's selection applies (nothing moved the caret since the focus came)
         int top = 0;       // a list or multi-line edit: the first line shown
         int rows = 1;      // its height in rows as last drawn
     };

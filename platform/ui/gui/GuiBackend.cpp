@@ -565,8 +565,15 @@ void GuiBackend::Dispatch(HWND dialog, const GuiEvent& e)
             (void)Host().Click(c->handle);
         return;
     case GuiEvent::Kind::Focus:
-        if (const UiWindow* c = child(e.control))
-            (void)Host().SetFocus(c->handle);
+        if (const UiWindow* c = child(e.control)) {
+            const HWND handle = c->handle;
+            (void)Host().SetFocus(handle);
+            // A click leaves no selection: the caret stands where the click put it (here: the end).
+            if (const UiWindow* edit = Host().Find(handle); edit && edit->kind == WindowKind::Edit) {
+                m_carets[handle] = Caret{static_cast<int>(edit->text.size()), false};
+                UpdateControl(*edit);
+            }
+        }
         return;
     case GuiEvent::Kind::Select:
     case GuiEvent::Kind::DoubleClick:

@@ -440,6 +440,16 @@ void ScriptBackend::Check(UiInput result, const Answer& answer, const std::strin
         Fail("answer line " + std::to_string(answer.line) + ": " + what + ": " + UiInputName(result));
 }
 
+void ScriptBackend::Escape(const UiWindow& dialog, const Answer& answer, const std::string& where)
+{
+    const UiInput r = Host().Key(dialog.handle, UiKey::Escape);
+    if (r == UiInput::Disabled) {
+        const UiWindow* cancel = dialog.FindChild(IDCANCEL);
+        Fail(where + "Escape would press " + (cancel ? Name(*cancel) : std::string("Cancel")) + ", which is disabled");
+    }
+    Check(r, answer, "Escape");
+}
+
 void ScriptBackend::Apply(const UiWindow& dialog, const Answer& answer)
 {
     ++m_next;
@@ -510,9 +520,13 @@ void ScriptBackend::Apply(const UiWindow& dialog, const Answer& answer)
         return;
     }
     case Answer::Action::Escape:
-        Check(host.Key(dialog.handle, UiKey::Escape), answer, "Escape");
+        Escape(dialog, answer, where);
         return;
     case Answer::Action::Key: {
+        if (static_cast<UiKey>(answer.key) == UiKey::Escape) {
+            Escape(dialog, answer, where);
+            return;
+        }
         // A key that does nothing here (an arrow in a group of one) is no fault of the answer file.
         const UiInput r =
             host.Key(dialog.handle, static_cast<UiKey>(answer.key), answer.shift ? UiShift::Yes : UiShift::No);

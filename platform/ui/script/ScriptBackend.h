@@ -69,6 +69,8 @@ private:
     void PressBox(const UiWindow& box, const Answer& answer);
     const UiWindow& Control(const UiWindow& dialog, const Answer& answer, int id, bool mustBeUsable);
     void Check(UiInput result, const Answer& answer, const std::string& what);
+    // The Escape key: the Cancel command; a disabled Cancel button ends the run, as any control the user cannot use.
+    void Escape(const UiWindow& dialog, const Answer& answer, const std::string& where);
     std::string Describe(const Answer* answer) const;
     void LogControl(const UiWindow& control);
     // Waits for Wake at most `slice`; true when woken.
