@@ -23,12 +23,26 @@ function(vel_test name dir)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# vel_tool(NAME DIR [DEPS ...]): an executable of every .cpp in DIR.
+# vel_static_runtime(NAME): links the C++ runtime into executable NAME, whose start-up then skips
+# relocating libstdc++ (most of a short tool run's time). Only for programs that load no C++ shared
+# library of their own (the user-interface toolkit brings its libstdc++), and not under the
+# sanitizers, which expect the shared runtime.
+function(vel_static_runtime name)
+  if(NOT VEL_SANITIZE AND NOT VEL_TSAN AND NOT VEL_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
+# vel_tool(NAME DIR [DEPS ...]): an executable of every .cpp in DIR; a tool without a user
+# interface gets the C++ runtime linked in.
 function(vel_tool name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${dir})
   target_link_libraries(${name} PRIVATE ${ARGN} Threads::Threads)
+  if(NOT ARGN MATCHES "velui")
+    vel_static_runtime(${name})
+  endif()
 endfunction()
 
 # vel_area_library(NAME DIR [DEPS ...]): like vel_library, but an area that has
