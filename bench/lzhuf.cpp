@@ -212,6 +212,26 @@ void BM_GzipDc(benchmark::State& state)
     Label(state, s, s.gzip);
 }
 
+// `velpack decode FILE OUT` as a process, timed like `gzip -dc` above: the whole-process figure
+// (start-up included) to set beside it.
+void BM_VelpackDecode(benchmark::State& state)
+{
+    const Sample& s = GetSample(static_cast<int>(state.range(0)));
+    const std::string out = ScratchDirectory() + "/decoded";
+    const std::string command = std::string("'") + VEL_BIN_DIR + "/velpack' decode '" + s.lzhufPath + "' '" + out + "'";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int status = std::system(command.c_str());
+        const auto end = std::chrono::steady_clock::now();
+        if (status != 0) {
+            state.SkipWithError("velpack decode failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    Label(state, s, s.lzhuf);
+}
+
 #ifdef VEL_HAVE_ZLIB
 // zlib's inflate of the same gzip file in memory, for a view without process start-up.
 void BM_ZlibInflate(benchmark::State& state)
@@ -235,6 +255,7 @@ BENCHMARK(BM_ZlibInflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_LzhufDecode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GzipDc)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VelpackDecode)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainModelDecode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhufEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

@@ -20,10 +20,9 @@ constexpr unsigned kRebuildFrequency = 0x8000;
 constexpr unsigned kSignatureLine = LzhufSignatureLine;
 constexpr unsigned kDamagedLine = LzhufDamagedLine;
 constexpr unsigned kWriteLine = LzhufWriteLine;
-// Shares of model updates that needed an exchange, in 1/1024, at which the decoding loop changes
-// how it updates the model (apart, so that it does not change back and forth).
-constexpr unsigned kLeaveRaisingAbove = 320;
-constexpr unsigned kReturnToRaisingBelow = 192;
+constexpr unsigned kTableBits = 5;  // bits the decoding table resolves at once
+constexpr unsigned kLeaveTableAbove = 320;
+constexpr unsigned kReturnToTableBelow = 192;
 
 // Upper 6 bits of a match position and the length of its prefix code, by the code's first byte.
 struct PositionTables {
@@ -146,48 +145,39 @@ void RebuildTree()
     }
 }
 
-// The last node l > c whose frequency is below `bound`; Freq[c + 1] is known to be below it.
-// The frequencies are sorted, so the nodes below the bound are a prefix of each group of eight
-// that is counted without a branch per node; the sentinel and the padding end the search.
-// Frequencies are read one at a time: after a walk that raised and lowered the frequencies on
-// its way, these reads take the values from the pending writes, where a wide read would wait.
-inline unsigned LastBelow(unsigned c, unsigned bound)
+// The decoding table: for each value of the next kTableBits bits, the node that the walk down from
+// the root reaches by them (a leaf, or the node at depth kTableBits) and how many bits it took,
+// as node << 4 | bits. It holds only while the child links of the nodes it passed through stay
+// the same: those are marked in TableNode, and an exchange that moves one of them, or a rebuild,
+// clears TableValid. The walk from the node found goes on through the live tree, so a leaf that
+// has since changed places with a subtree is still followed correctly.
+uint16_t Table[1u << kTableBits];
+uint8_t TableNode[kIdle + 1];
+bool TableValid;
+
+void FillTable(unsigned node, unsigned depth, unsigned prefix)
 {
-    unsigned lo = c + 1;
-    for (;;) {
-        unsigned below = 0;
-        for (unsigned j = 1; j <= 8; ++j)
-            below += Freq[lo + j] < bound;
-        if (below < 8)
-            return lo + below;
-        lo += 8;
+    const unsigned son = Son[node];
+    if (depth == kTableBits || son >= kNodes) {
+        const unsigned span = 1u << (kTableBits - depth);
+        const uint16_t entry = static_cast<uint16_t>(node << 4 | depth);
+        for (unsigned k = 0; k < span; ++k)
+            Table[(prefix << (kTableBits - depth)) + k] = entry;
+        return;
     }
+    TableNode[node] = 1;
+    FillTable(son, depth + 1, prefix << 1);
+    FillTable(son + 1, depth + 1, prefix << 1 | 1);
 }
 
-// The adaptive step from node c up to the root, with exchanges where the order demands them.
-[[gnu::noinline]] void UpdateFrom(unsigned c)
+[[gnu::noinline]] void BuildTable()
 {
-    do {
-        const unsigned k = ++Freq[c];
-        if (k > Freq[c + 1]) {
-            const unsigned l = LastBelow(c, k);
-            Freq[c] = Freq[l];
-            Freq[l] = static_cast<uint16_t>(k);
-
-            const unsigned i = Son[c];
-            Parent[i] = static_cast<uint16_t>(l);
-            if (i < kNodes)
-                Parent[i + 1] = static_cast<uint16_t>(l);
-            const unsigned j = Son[l];
-            Son[l] = static_cast<uint16_t>(i);
-            Parent[j] = static_cast<uint16_t>(c);
-            if (j < kNodes)
-                Parent[j + 1] = static_cast<uint16_t>(c);
-            Son[c] = static_cast<uint16_t>(j);
-            c = l;
-        }
-        c = Parent[c];
-    } while (c != kIdle);
+    std::memset(TableNode, 0, sizeof TableNode);
+    TableNode[kRoot] = 1;
+    const unsigned son = Son[kRoot];
+    FillTable(son, 1, 0);
+    FillTable(son + 1, 1, 1);
+    TableValid = true;
 }
 
 // How many of the sixteen frequencies from node lo on are below `bound`. They are sorted, so
@@ -218,9 +208,8 @@ inline unsigned CountBelowSixteen(unsigned lo, unsigned bound)
 #endif
 }
 
-// LastBelow by groups of sixteen, for the update that runs beside a walk down (see the decoding
-// loop). The root, an ancestor of c, is not below the bound, so the last group read starts at the
-// root at the latest and lies in the padding.
+// LastBelow by groups of sixteen. The root, an ancestor of c, is not below the bound, so the last
+// group read starts at the root at the latest and lies in the padding.
 inline unsigned LastBelowWide(unsigned c, unsigned bound)
 {
     unsigned lo = c + 2;
@@ -250,6 +239,40 @@ inline void ExchangeWithoutBranch(unsigned c, unsigned l, unsigned k)
     Parent[j + (j < kNodes)] = static_cast<uint16_t>(c);
 }
 
+// The exchange of the adaptive step: node c's frequency rose to k, above its right neighbour's;
+// it changes places with the last node l whose frequency is still below k. Returns l.
+[[gnu::noinline]] unsigned Exchange(unsigned c, unsigned k)
+{
+    const unsigned l = LastBelowWide(c, k);
+    Freq[c] = Freq[l];
+    Freq[l] = static_cast<uint16_t>(k);
+
+    const unsigned i = Son[c];
+    Parent[i] = static_cast<uint16_t>(l);
+    if (i < kNodes)
+        Parent[i + 1] = static_cast<uint16_t>(l);
+    const unsigned j = Son[l];
+    Son[l] = static_cast<uint16_t>(i);
+    Parent[j] = static_cast<uint16_t>(c);
+    if (j < kNodes)
+        Parent[j + 1] = static_cast<uint16_t>(c);
+    Son[c] = static_cast<uint16_t>(j);
+    if (TableNode[c] | TableNode[l])
+        TableValid = false;
+    return l;
+}
+
+// The adaptive step from node c up to the root, with exchanges where the order demands them.
+[[gnu::noinline]] void UpdateFrom(unsigned c)
+{
+    while (c != kIdle) {
+        const unsigned k = ++Freq[c];
+        if (k > Freq[c + 1]) [[unlikely]]
+            c = Exchange(c, k);
+        c = Parent[c];
+    }
+}
+
 // The child of node c on the side of the top bit of `bits`. The side picks the base (Son or Son + 1)
 // instead of being added to c, so that only the load itself is on the chain of loads down the tree
 // (the barrier keeps the compiler from folding the side back into the index).
@@ -260,14 +283,6 @@ inline unsigned ChildOf(unsigned c, uint64_t bits)
     asm("" : "+r"(row));
 #endif
     return row[c];
-}
-
-// Takes back the increments of a walk that met a node whose order an increment would break.
-inline void UndoIncrements(const uint16_t* path, unsigned depth)
-{
-    for (unsigned n = 0; n < depth; ++n)
-        --Freq[path[n]];
-    --Freq[kRoot];
 }
 
 // Reads the next block of the member (never beyond its stored size). False when nothing came.
@@ -421,61 +436,66 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
     BitReader in{0, 0, InputBuffer + InputPos, InputBuffer + InputFill};
     uint8_t* out = History + kHistoryStart;
     uint8_t* const blockEnd = History + kHistoryStart + kBufferSize;
-    uint16_t path[kNodes];
     uint64_t produced = 0;  // wide, so the count of a last match near 4 GiB cannot wrap
-    // The model update after each symbol is done in one of two ways, chosen by how often updates
-    // have needed an exchange of late. Where exchanges are rare, the walk down raises the nodes
-    // it passes, which is the whole update unless a node equals its right neighbour (then the
-    // raising is taken back and the update is done from the leaf). Where they are frequent, the
-    // update is left to run beside the next symbol's walk down.
-    unsigned pending = kIdle;   // where the update for the last symbol goes on
-    unsigned exchangeRate = 0;  // share of recent updates that needed an exchange, in 1/1024
-    bool raising = true;        // which way: raising on the walk down, or beside the next walk
+    TableValid = false;
+    // Where most updates need an exchange (data that barely compresses), the update from the leaf
+    // is a chain of loads whose end is known only at the root, and it is left instead to run
+    // beside the next symbol's walk down, which then goes without the table. The share of recent
+    // updates that needed an exchange, in 1/1024, chooses the way; the two thresholds lie apart
+    // so that the decoder does not change back and forth.
+    unsigned pending = kIdle;   // where the update for the last symbol goes on, in that way
+    unsigned exchangeRate = 0;
+    bool beside = false;
     while (produced < textSize) {
         FillBits(in);
         // A damaged stream or a failed write stops the decode within a symbol of where it arose,
         // so that a member that announces gigabytes but holds a few bytes writes no more than that.
         if (FailureLine != 0) [[unlikely]]
             break;
-        unsigned depth = 0;
-        unsigned c = Son[kRoot];
-        if (raising) {
-            if (pending != kIdle) {
-                UpdateFrom(pending);
-                pending = kIdle;
+        unsigned c;
+        if (!beside) {
+            if (!TableValid) [[unlikely]]
+                BuildTable();
+            // At least 56 bits are at hand: the table's, and a leaf is never nearly as deep as
+            // the rest (a tree of at most 0x8000 weight is less than 24 deep).
+            const unsigned entry = Table[in.bits >> (64 - kTableBits)];
+            unsigned depth = entry & 15;
+            in.bits <<= depth;
+            in.count -= depth;
+            c = Son[entry >> 4];
+            while (c < kNodes) {
+                c = ChildOf(c, in.bits);
+                in.bits <<= 1;
+                ++depth;
             }
-            if (Freq[kRoot] != kRebuildFrequency) {
-                unsigned clash = 0;
-                while (c < kNodes) {
-                    if (in.count == 0)
-                        FillBits(in);
-                    const unsigned node = c + static_cast<unsigned>(in.bits >> 63);
-                    path[depth++] = static_cast<uint16_t>(node);
-                    clash |= Freq[node] == Freq[node + 1];
-                    ++Freq[node];
-                    c = ChildOf(c, in.bits);
-                    in.bits <<= 1;
-                    --in.count;
-                }
-                ++Freq[kRoot];
-                if (clash) {
-                    UndoIncrements(path, depth);
-                    UpdateFrom(path[depth - 1]);
-                }
-                exchangeRate = exchangeRate - (exchangeRate >> 6) + (clash ? 16u : 0u);
-                raising = exchangeRate <= kLeaveRaisingAbove;
-            } else {
-                while (c < kNodes) {
-                    if (in.count == 0)
-                        FillBits(in);
-                    c = ChildOf(c, in.bits);
-                    in.bits <<= 1;
-                    --in.count;
-                }
+            in.count -= depth - (entry & 15);
+            bool exchanged = false;
+            if (Freq[kRoot] == kRebuildFrequency) [[unlikely]] {
                 RebuildTree();
+                TableValid = false;
                 UpdateFrom(Parent[c]);
+            } else {
+                // The update from the leaf up to the root's child: as many nodes as the walk down
+                // took bits, unless an exchange moves the walk up to another depth. Counting
+                // (rather than testing for the root) lets the end of the loop be known before
+                // its loads arrive, so that the next symbol's decoding overlaps them.
+                unsigned a = Parent[c];
+                for (unsigned n = 0; n < depth; ++n) {
+                    const unsigned k = ++Freq[a];
+                    if (k > Freq[a + 1]) [[unlikely]] {
+                        UpdateFrom(Parent[Exchange(a, k)]);
+                        exchanged = true;
+                        break;
+                    }
+                    a = Parent[a];
+                }
+                if (!exchanged)
+                    ++Freq[kRoot];
             }
+            exchangeRate = exchangeRate - (exchangeRate >> 6) + (exchanged ? 16u : 0u);
+            beside = exchangeRate > kLeaveTableAbove;
         } else {
+            unsigned depth = 0;
             // The walk to this symbol's leaf runs in one loop with the rest of the last symbol's
             // update, which raises frequencies from a node up to the root: two chains of loads
             // that overlap. The walk reads only child links, which the update changes only by an
@@ -533,10 +553,15 @@ int LzhufDecode(crt::FILE* input, crt::FILE* output, uint32_t storedSize)
                 exchanged = true;
             }
             exchangeRate = exchangeRate - (exchangeRate >> 6) + (exchanged ? 16u : 0u);
-            raising = exchangeRate < kReturnToRaisingBelow;
             if (Freq[kRoot] == kRebuildFrequency)
                 RebuildTree();
             pending = Parent[c];  // this symbol's update starts at its leaf
+            if (exchangeRate < kReturnToTableBelow) {
+                UpdateFrom(pending);
+                pending = kIdle;
+                beside = false;
+                TableValid = false;  // the exchanges here did not keep it
+            }
         }
         const unsigned symbol = c - kNodes;
 
