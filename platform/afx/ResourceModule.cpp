@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/afx/BestFit1252.h"
+#include "platform/win/CodePage.h"
 #include "platform/win/WinNls.h"
 
 namespace {
@@ -123,7 +123,7 @@ private:
 // UTF-16 to Windows-1252 as the ANSI functions convert, with the system's best fit.
 std::string Utf16To1252(const char16_t* text, size_t length)
 {
-    return AnsiFromUtf16BestFit(text, length);
+    return win::AnsiFromUtf16BestFit(text, length);
 }
 
 std::string Utf16To1252(const std::u16string& text)

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/win/CodePage.h"
 #include "platform/win/HostFile.h"
 #include "platform/win/Machine.h"
 #include "platform/win/MachineEnvironment.h"

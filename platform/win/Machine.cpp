@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/win/CodePage.h"
 #include "platform/win/MachineState.h"
 #include "platform/win/WinProcess.h"
 
@@ -50,44 +51,6 @@ MachineData& Data()
 bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
-}
-
-// Unicode code points of Windows-1252 bytes 0x80-0x9F (the unassigned ones map to the C1 controls, as Windows does).
-constexpr std::array<char16_t, 32> HighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-char AnsiOfCodePoint(char32_t cp)
-{
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-        return static_cast<char>(cp);
-    }
-    for (size_t i = 0; i < HighControls.size(); ++i) {
-        if (HighControls[i] == cp) {
-            return static_cast<char>(0x80 + i);
-        }
-    }
-    return '?';
 }
 
 // Removes "." and ".." and doubled separators from an absolute host path.
@@ -332,75 +295,6 @@ std::string WindowsPathFromHost(std::string_view hostPath)
 {
     std::lock_guard<std::mutex> lock(Mutex());
     return WindowsPathFromHostLocked(Data(), hostPath);
-}
-
-std::string Utf8FromAnsi(std::string_view ansi)
-{
-    std::string out;
-    out.reserve(ansi.size());
-    for (char ch : ansi) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else if (c < 0xA0) {
-            AppendUtf8(out, HighControls[c - 0x80]);
-        } else {
-            AppendUtf8(out, c);
-        }
-    }
-    return out;
-}
-
-std::string AnsiFromUtf8(std::string_view utf8)
-{
-    std::string out;
-    out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            out += '?';
-            ++i;
-            continue;
-        }
-        if (i + extra >= utf8.size()) {
-            out += '?';
-            break;
-        }
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char n = static_cast<unsigned char>(utf8[i + k]);
-            if ((n & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            cp = (cp << 6) | (n & 0x3F);
-        }
-        if (!valid) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out += AnsiOfCodePoint(cp);
-        i += extra + 1;
-    }
-    return out;
 }
 
 void SetCommandLine(std::string_view commandLine)

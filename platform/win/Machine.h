@@ -30,10 +30,6 @@ bool HostPathFromWindows(std::string_view windowsPath, std::string& hostPath, DW
 // The Windows path of a host path: C:\... below <root>/drive_c, else Z:\....
 std::string WindowsPathFromHost(std::string_view hostPath);
 
-// Conversions at the layer's edges: the program's texts are Windows-1252, the host's UTF-8.
-std::string Utf8FromAnsi(std::string_view ansi);
-std::string AnsiFromUtf8(std::string_view utf8);
-
 // The command line as GetCommandLine gives it: the program path as a Windows
 // path (quoted when it has blanks) followed by the arguments; in a program
 // started by CreateProcess, the exact line its parent passed. Set once by main.

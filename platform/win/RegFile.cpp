@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win/CodePage.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/WinError.h"
 
@@ -14,143 +15,6 @@ namespace {
 constexpr const char* Header5 = "Windows Registry Editor Version 5.00";
 // The editor wraps hex data once a line is longer than this many characters.
 constexpr size_t WrapWidth = 76;
-
-// Code points of the Windows-1252 bytes 0x80 to 0x9F; the five undefined
-// bytes stand for the control characters of the same number.
-constexpr char32_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-char32_t FromCp1252(unsigned char c)
-{
-    return c >= 0x80 && c < 0xA0 ? Cp1252High[c - 0x80] : c;
-}
-
-bool ToCp1252(char32_t u, char& out)
-{
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-        out = static_cast<char>(u);
-        return true;
-    }
-    for (int i = 0; i < 32; ++i) {
-        if (Cp1252High[i] == u) {
-            out = static_cast<char>(0x80 + i);
-            return true;
-        }
-    }
-    return false;
-}
-
-void AppendUtf8(std::string& out, char32_t u)
-{
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
-
-// Strict UTF-8 decoding; false at the first malformed sequence.
-bool DecodeUtf8(std::string_view in, std::u32string& out, size_t& failedAt)
-{
-    size_t i = 0;
-    while (i < in.size()) {
-        const unsigned char c = static_cast<unsigned char>(in[i]);
-        int extra = 0;
-        char32_t u = 0;
-        char32_t minimum = 0;
-        if (c < 0x80) {
-            u = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            u = c & 0x1F;
-            minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            u = c & 0x0F;
-            minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            u = c & 0x07;
-            minimum = 0x10000;
-        } else {
-            failedAt = i;
-            return false;
-        }
-        if (extra > 0 && i + static_cast<size_t>(extra) >= in.size()) {
-            failedAt = i;
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char next = static_cast<unsigned char>(in[i + static_cast<size_t>(k)]);
-            if ((next & 0xC0) != 0x80) {
-                failedAt = i;
-                return false;
-            }
-            u = (u << 6) | (next & 0x3F);
-        }
-        if (u < minimum || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
-            failedAt = i;
-            return false;
-        }
-        out += u;
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return true;
-}
-
-// UTF-16LE code units to code points; false at an unpaired surrogate.
-bool DecodeUtf16(const BYTE* bytes, size_t count, std::u32string& out, size_t& failedUnit)
-{
-    const size_t units = count / 2;
-    for (size_t i = 0; i < units; ++i) {
-        const char32_t unit = static_cast<char32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 < units) {
-                const char32_t low = static_cast<char32_t>(bytes[2 * i + 2] | (bytes[2 * i + 3] << 8));
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    out += 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                    ++i;
-                    continue;
-                }
-            }
-            failedUnit = i;
-            return false;
-        }
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            failedUnit = i;
-            return false;
-        }
-        out += unit;
-    }
-    return true;
-}
-
-void AppendUtf16(std::string& out, char32_t u)
-{
-    auto unit = [&out](char32_t v) {
-        out += static_cast<char>(v & 0xFF);
-        out += static_cast<char>((v >> 8) & 0xFF);
-    };
-    if (u >= 0x10000) {
-        unit(0xD800 + ((u - 0x10000) >> 10));
-        unit(0xDC00 + ((u - 0x10000) & 0x3FF));
-    } else {
-        unit(u);
-    }
-}
 
 bool IsBlank(char32_t c)
 {
@@ -235,7 +99,7 @@ public:
         size_t failed = 0;
         switch (m_encoding) {
         case Encoding::Utf16:
-            if (!DecodeUtf16(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), line, failed))
+            if (!DecodeUtf16Le(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), line, failed))
                 return Failure("not valid UTF-16");
             break;
         case Encoding::Utf8:
@@ -245,7 +109,7 @@ public:
         case Encoding::Ansi:
             line.reserve(bytes.size());
             for (char c : bytes)
-                line += FromCp1252(static_cast<unsigned char>(c));
+                line += CodePointOfAnsi(static_cast<unsigned char>(c));
             break;
         }
         if (!line.empty() && line.back() == '\r')
@@ -349,7 +213,7 @@ private:
         out.clear();
         for (char32_t u : text) {
             char c = 0;
-            if (!ToCp1252(u, c)) {
+            if (!AnsiOfCodePoint(u, c)) {
                 char code[16];
                 std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
                 return Fail(line, std::string("character ") + code +
@@ -382,7 +246,7 @@ private:
         HKEY root = nullptr;
         std::string subkey;
         if (!SplitRegistryKeyPath(key.path, root, subkey))
-            return Fail(LineNumber(), "unknown root key in \"" + Utf8FromCp1252(key.path) + "\"");
+            return Fail(LineNumber(), "unknown root key in \"" + Utf8FromAnsi(key.path) + "\"");
         size_t start = 0;
         while (start <= subkey.size()) {
             size_t end = subkey.find('\\', start);
@@ -558,7 +422,7 @@ private:
             return Fail(line, "string data in hex must be UTF-16 (an even number of bytes)");
         std::u32string text;
         size_t failed = 0;
-        if (!DecodeUtf16(value.data.data(), value.data.size(), text, failed))
+        if (!DecodeUtf16Le(value.data.data(), value.data.size(), text, failed))
             return Fail(line, "string data in hex are not valid UTF-16");
         std::string ansi;
         if (!ToAnsi(text, ansi, line))
@@ -620,7 +484,7 @@ std::string EscapeQuoted(const std::string& ansi)
         out += c;
     }
     out += '"';
-    return Utf8FromCp1252(out);
+    return Utf8FromAnsi(out);
 }
 
 size_t CharacterCount(const std::string& utf8)
@@ -685,9 +549,8 @@ std::string ValueLine(const std::string& name, DWORD type, const std::vector<BYT
         std::snprintf(kind, sizeof kind, "hex(%x):", static_cast<unsigned>(type));
         head += kind;
         if (IsStringType(type)) {
-            std::string wide;
-            for (BYTE b : data)
-                AppendUtf16(wide, FromCp1252(b));
+            const std::string wide =
+                Utf16LeFromAnsi(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
             bytes.assign(wide.begin(), wide.end());
         }
     }
@@ -713,7 +576,7 @@ public:
 private:
     LONG Contents(HKEY key, const std::string& display)
     {
-        m_text += "[" + Utf8FromCp1252(display) + "]\n";
+        m_text += "[" + Utf8FromAnsi(display) + "]\n";
         DWORD maxName = 0;
         DWORD maxData = 0;
         if (LONG s = RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
@@ -807,31 +670,6 @@ std::string FailureText(LONG status)
 }
 
 }  // namespace
-
-std::string Utf8FromCp1252(std::string_view ansi)
-{
-    std::string out;
-    out.reserve(ansi.size());
-    for (char c : ansi)
-        AppendUtf8(out, FromCp1252(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool Cp1252FromUtf8(std::string_view utf8, std::string& ansi)
-{
-    std::u32string text;
-    size_t failed = 0;
-    if (!DecodeUtf8(utf8, text, failed))
-        return false;
-    ansi.clear();
-    for (char32_t u : text) {
-        char c = 0;
-        if (!ToCp1252(u, c))
-            return false;
-        ansi += c;
-    }
-    return true;
-}
 
 std::string StatusText(LONG status)
 {
@@ -952,7 +790,7 @@ bool RegistrySink::Key(const RegFileKey& key, std::string& error)
         }
         const LONG status = RegDeleteTree(root, subkey.c_str());
         if (status != 0 && status != static_cast<LONG>(ERROR_FILE_NOT_FOUND)) {
-            error = LineError(key.line, "cannot delete " + Utf8FromCp1252(key.path) + ": " + FailureText(status));
+            error = LineError(key.line, "cannot delete " + Utf8FromAnsi(key.path) + ": " + FailureText(status));
             return false;
         }
         return true;
@@ -960,7 +798,7 @@ bool RegistrySink::Key(const RegFileKey& key, std::string& error)
     const LONG status = RegCreateKeyEx(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_handle, nullptr);
     if (status != 0) {
         m_handle = nullptr;
-        error = LineError(key.line, "cannot create " + Utf8FromCp1252(key.path) + ": " + FailureText(status));
+        error = LineError(key.line, "cannot create " + Utf8FromAnsi(key.path) + ": " + FailureText(status));
         return false;
     }
     return true;
@@ -978,7 +816,7 @@ bool RegistrySink::Value(const RegFileKey&, const RegFileValue& value, std::stri
                                static_cast<DWORD>(value.data.size()));
     }
     if (status != 0) {
-        error = LineError(value.line, "cannot write value \"" + Utf8FromCp1252(value.name) + "\": " + FailureText(status));
+        error = LineError(value.line, "cannot write value \"" + Utf8FromAnsi(value.name) + "\": " + FailureText(status));
         return false;
     }
     return true;
@@ -1057,7 +895,7 @@ bool ExportRegText(const std::string& keyPath, std::string& text, std::string& e
         std::string canonical;
         if (!SplitRegistryKeyPath(keyPath, root, subkey)) {
             RegEndTransaction(FALSE);
-            error = "unknown root key in \"" + Utf8FromCp1252(keyPath) + "\"";
+            error = "unknown root key in \"" + Utf8FromAnsi(keyPath) + "\"";
             return false;
         }
         status = CanonicalPath(root, subkey, canonical);
@@ -1069,7 +907,7 @@ bool ExportRegText(const std::string& keyPath, std::string& text, std::string& e
     const std::string failure = status != 0 ? FailureText(status) : std::string();
     RegEndTransaction(FALSE);
     if (status != 0) {
-        error = (keyPath.empty() ? std::string("registry") : Utf8FromCp1252(keyPath)) + ": " + failure;
+        error = (keyPath.empty() ? std::string("registry") : Utf8FromAnsi(keyPath)) + ": " + failure;
         return false;
     }
     return true;
@@ -1087,8 +925,8 @@ std::string EncodeRegFile(std::string_view utf8Text)
     std::string out = "\xFF\xFE";
     for (char32_t u : text) {
         if (u == '\n')
-            AppendUtf16(out, '\r');
-        AppendUtf16(out, u);
+            AppendUtf16Le(out, '\r');
+        AppendUtf16Le(out, u);
     }
     return out;
 }

@@ -67,13 +67,6 @@ bool SplitRegistryKeyPath(std::string_view path, HKEY& root, std::string& subkey
 // The full name of a root handle ("HKEY_LOCAL_MACHINE" ...).
 const char* RegistryRootName(HKEY root);
 
-// Conversions between the registry's Windows-1252 bytes and UTF-8. The five
-// bytes the code page leaves undefined stand for the control characters of
-// the same number, so every byte converts and back. Cp1252FromUtf8 fails
-// on a character the code page cannot hold, or on bytes that are not UTF-8.
-std::string Utf8FromCp1252(std::string_view ansi);
-bool Cp1252FromUtf8(std::string_view utf8, std::string& ansi);
-
 // The system's text of a status, without its line break ("Access is denied.").
 std::string StatusText(LONG status);
 

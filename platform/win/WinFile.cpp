@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win/CodePage.h"
 #include "platform/win/HandleTable.h"
 #include "platform/win/HostFile.h"
 #include "platform/win/Machine.h"

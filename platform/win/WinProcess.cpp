@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/win/CodePage.h"
 #include "platform/win/HostFile.h"
 #include "platform/win/Machine.h"
 #include "platform/win/MachineState.h"

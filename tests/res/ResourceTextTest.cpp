@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/afx/BestFit1252.h"
 #include "platform/afx/ResourceModule.h"
+#include "platform/win/CodePage.h"
 #include "platform/win/WinReg.h"
 #include "tests/support/TempMachine.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 std::string Ansi(const std::u16string& text)
 {
-    return AnsiFromUtf16BestFit(text.data(), text.size());
+    return win::AnsiFromUtf16BestFit(text.data(), text.size());
 }
 
 // Guards the conversion an ANSI program gets: characters of the code page kept, the others by

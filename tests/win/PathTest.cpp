@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/win/CodePage.h"
 #include "platform/win/Crt.h"
 #include "platform/win/Machine.h"
 #include "platform/win/WinError.h"

@@ -11,6 +11,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
 #include "platform/win/RegFile.h"
 #include "platform/win/RegistryStore.h"
@@ -124,13 +125,13 @@ bool MakeWindowsDirectory(const std::string& path, std::string& error)
     std::string host;
     DWORD status = 0;
     if (!win::HostPathFromWindows(path, host, status)) {
-        error = win::Utf8FromCp1252(path) + ": " + win::StatusText(static_cast<LONG>(status));
+        error = win::Utf8FromAnsi(path) + ": " + win::StatusText(static_cast<LONG>(status));
         return false;
     }
     std::error_code code;
     std::filesystem::create_directories(host, code);
     if (code) {
-        error = win::Utf8FromCp1252(path) + ": " + code.message();
+        error = win::Utf8FromAnsi(path) + ": " + code.message();
         return false;
     }
     return true;
@@ -221,7 +222,7 @@ std::string Cat(std::initializer_list<std::string_view> parts)
 
 std::string Show(const std::string& ansi)
 {
-    return win::Utf8FromCp1252(ansi);
+    return win::Utf8FromAnsi(ansi);
 }
 
 std::string Quoted(const std::string& ansi)

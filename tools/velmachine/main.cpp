@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win/ActiveObjectStub.h"
+#include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
 #include "platform/win/RegFile.h"
 #include "platform/win/RunningObjectTable.h"
@@ -82,7 +83,7 @@ bool ParseOptions(const std::vector<std::string>& args, size_t from, const std::
                 return false;
             }
             std::string ansi;
-            if (!win::Cp1252FromUtf8(args[i + 1], ansi)) {
+            if (!win::AnsiFromUtf8Strict(args[i + 1], ansi)) {
                 error = arg + " \"" + args[i + 1] + "\" has characters the machine's code page cannot hold";
                 return false;
             }
@@ -129,7 +130,7 @@ bool CheckKeyName(const Options& options, const char* option, std::string& error
     const std::string& value = options.values.at(option);
     if (velmachine::IsKeyName(value))
         return true;
-    error = std::string(option) + " \"" + win::Utf8FromCp1252(value) +
+    error = std::string(option) + " \"" + win::Utf8FromAnsi(value) +
             "\" is not a registry key name (1 to 255 characters, no backslash)";
     return false;
 }
@@ -139,7 +140,7 @@ bool CheckLocation(const Options& options, std::string& error)
     const std::string& value = options.values.at("--location");
     if (velmachine::IsAbsoluteWindowsPath(value))
         return true;
-    error = "--location \"" + win::Utf8FromCp1252(value) +
+    error = "--location \"" + win::Utf8FromAnsi(value) +
             "\" is not a full Windows path on a drive of the machine (such as C:\\Velmorix, below 260 characters)";
     return false;
 }
@@ -208,7 +209,7 @@ int AddCore(const std::vector<std::string>& args)
     if (!CheckKeyName(options, "--release", error) || !CheckKeyName(options, "--id", error))
         return Refuse("add-core: " + error);
     if (!velmachine::IsCoreVersion(options.values.at("--version")))
-        return Refuse("add-core: --version \"" + win::Utf8FromCp1252(options.values.at("--version")) +
+        return Refuse("add-core: --version \"" + win::Utf8FromAnsi(options.values.at("--version")) +
                       "\" is not three numbers such as \"4 7 0\"");
     std::string machineError;
     if (!OpenMachine(args[1], machineError))
@@ -308,7 +309,7 @@ int Run(const std::vector<std::string>& args)
     for (size_t i = 3; i < args.size(); ++i)
         line += (i > 3 ? " " : "") + args[i];
     std::string ansi;
-    if (!win::Cp1252FromUtf8(line, ansi))
+    if (!win::AnsiFromUtf8Strict(line, ansi))
         return Refuse("run: the command line has characters the machine's code page cannot hold");
     if (ansi.empty())
         return Refuse("run: the command line is empty");

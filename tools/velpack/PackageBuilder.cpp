@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "LzhufEncoder.h"
+#include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
 #include "platform/win/RegFile.h"
 
@@ -187,7 +188,7 @@ bool PackageBuilder::AddDirectory(const std::string& hostDirectory, std::string&
 
 bool PackageBuilder::MemberNameFromUtf8(const std::string& utf8, std::string& name, std::string& error)
 {
-    if (!win::Cp1252FromUtf8(utf8, name)) {
+    if (!win::AnsiFromUtf8Strict(utf8, name)) {
         error = "member name '" + utf8 + "' has characters that Windows-1252, the setup program's code page, cannot hold";
         return false;
     }

@@ -14,6 +14,7 @@
 
 #include "LzhufEncoder.h"
 #include "PackageBuilder.h"
+#include "platform/win/CodePage.h"
 #include "platform/win/Crt.h"
 #include "platform/win/Machine.h"
 #include "platform/win/RegFile.h"
@@ -347,7 +348,7 @@ int Extract(const std::string& package, const std::string& name, const std::stri
         return status;
     std::string ansiName;
     std::string error;
-    if (!win::Cp1252FromUtf8(name, ansiName)) {
+    if (!win::AnsiFromUtf8Strict(name, ansiName)) {
         FreeArchiveIndex(index);
         return Fail("no member '" + name + "' in '" + package + "' (member names are Windows-1252)");
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
 #include "platform/win/RegFile.h"
 #include "platform/win/RegistryStore.h"
@@ -51,7 +52,7 @@ std::string Failure(LONG status)
 bool ParseKeyArgument(const std::string& argument, HKEY& root, std::string& subkey, std::string& error)
 {
     std::string ansi;
-    if (!win::Cp1252FromUtf8(argument, ansi)) {
+    if (!win::AnsiFromUtf8Strict(argument, ansi)) {
         error = argument + ": has characters the registry's code page cannot hold";
         return false;
     }
@@ -161,7 +162,7 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
 
 bool ToAnsi(const std::string& utf8, std::string& ansi, std::string& error)
 {
-    if (win::Cp1252FromUtf8(utf8, ansi))
+    if (win::AnsiFromUtf8Strict(utf8, ansi))
         return true;
     error = "\"" + utf8 + "\" has characters the registry's code page cannot hold";
     return false;
@@ -207,7 +208,7 @@ std::string ShowData(DWORD type, const std::vector<BYTE>& data)
     switch (type) {
     case REG_SZ:
     case REG_EXPAND_SZ:
-        return win::Utf8FromCp1252(bytes.substr(0, bytes.find('\0')));
+        return win::Utf8FromAnsi(bytes.substr(0, bytes.find('\0')));
     case REG_MULTI_SZ: {
         std::string shown;
         size_t at = 0;
@@ -215,7 +216,7 @@ std::string ShowData(DWORD type, const std::vector<BYTE>& data)
             const size_t end = std::min(bytes.find('\0', at), bytes.size());
             if (!shown.empty())
                 shown += "\\0";
-            shown += win::Utf8FromCp1252(bytes.substr(at, end - at));
+            shown += win::Utf8FromAnsi(bytes.substr(at, end - at));
             at = end + 1;
         }
         return shown;
@@ -256,7 +257,7 @@ std::string ValueLine(const std::string& name, DWORD type, const std::vector<BYT
         std::snprintf(unknown, sizeof unknown, "0x%x", static_cast<unsigned>(type));
         typeName = unknown;
     }
-    return "    " + (name.empty() ? std::string("(Default)") : win::Utf8FromCp1252(name)) + "    " + typeName +
+    return "    " + (name.empty() ? std::string("(Default)") : win::Utf8FromAnsi(name)) + "    " + typeName +
            "    " + ShowData(type, data);
 }
 
@@ -322,7 +323,7 @@ int Query(const std::vector<std::string>& args)
         for (DWORD i = 0; status == 0; ++i) {
             status = RegEnumKey(key, i, child, sizeof child);
             if (status == 0)
-                subkeys += args[0] + "\\" + win::Utf8FromCp1252(child) + "\n";
+                subkeys += args[0] + "\\" + win::Utf8FromAnsi(child) + "\n";
         }
         if (status == static_cast<LONG>(ERROR_NO_MORE_ITEMS))
             status = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
 #include "platform/win/WinFile.h"
 #include "Uninstaller.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinFile.h"

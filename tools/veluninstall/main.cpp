@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "CUninstallApp.h"
+#include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
 
 CUninstallApp theApp;

@@ -7,13 +7,9 @@
 #include <cctype>
 #include <cstring>
 
-namespace {
+#include "platform/win/CodePage.h"
 
-// Windows-1252 0x80..0x9F (0: no character).
-constexpr char32_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
-};
+namespace {
 
 bool NamesUtf8(const std::string& codeset)
 {
@@ -48,41 +44,15 @@ ConsoleText::~ConsoleText()
 
 char32_t ConsoleText::Unicode(unsigned char ansi)
 {
-    if (ansi >= 0x80 && ansi < 0xA0)
-        return kHigh[ansi - 0x80];
-    return ansi;
+    return win::IsUnassignedAnsi(ansi) ? 0 : win::CodePointOfAnsi(ansi);
 }
 
 unsigned char ConsoleText::Ansi(char32_t ch)
 {
-    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF))
-        return static_cast<unsigned char>(ch);
-    for (int i = 0; i < 32; ++i) {
-        if (kHigh[i] == ch && ch != 0)
-            return static_cast<unsigned char>(0x80 + i);
-    }
-    return 0;
-}
-
-std::string ConsoleText::Utf8Of(char32_t ch)
-{
-    std::string out;
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-    return out;
+    char byte = 0;
+    if (!win::AnsiOfCodePoint(ch, byte) || win::IsUnassignedAnsi(static_cast<unsigned char>(byte)))
+        return 0;
+    return static_cast<unsigned char>(byte);
 }
 
 std::string ConsoleText::ToTerminal(const std::string& ansi) const
@@ -100,7 +70,7 @@ std::string ConsoleText::ToTerminal(const std::string& ansi) const
             continue;
         }
         if (m_utf8) {
-            out += Utf8Of(ch);
+            win::AppendUtf8(out, ch);
             continue;
         }
         char in[1] = {static_cast<char>(c)};
@@ -127,17 +97,12 @@ unsigned char ConsoleText::FromTerminal(const std::string& bytes) const
     if (bytes.empty())
         return 0;
     if (m_utf8) {
-        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-        char32_t ch = 0;
-        if (b[0] < 0x80)
-            ch = b[0];
-        else if ((b[0] & 0xE0) == 0xC0 && bytes.size() == 2)
-            ch = ((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu);
-        else if ((b[0] & 0xF0) == 0xE0 && bytes.size() == 3)
-            ch = ((b[0] & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu);
-        else if ((b[0] & 0xF8) == 0xF0 && bytes.size() == 4)
-            ch = ((b[0] & 0x07u) << 18) | ((b[1] & 0x3Fu) << 12) | ((b[2] & 0x3Fu) << 6) | (b[3] & 0x3Fu);
-        return Ansi(ch);
+        // One character: exactly one well-formed sequence.
+        std::u32string ch;
+        size_t failed = 0;
+        if (!win::DecodeUtf8(bytes, ch, failed) || ch.size() != 1)
+            return 0;
+        return Ansi(ch[0]);
     }
     if (bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < 0x80)
         return static_cast<unsigned char>(bytes[0]);

@@ -26,8 +26,6 @@ public:
     unsigned char FromTerminal(const std::string& bytes) const;
     // Text typed or pasted in the terminal's encoding, as Windows-1252 (characters without a byte are dropped).
     std::string FromTerminalText(const std::string& bytes) const;
-    // The UTF-8 form of `ch`.
-    static std::string Utf8Of(char32_t ch);
 
 private:
     bool m_utf8 = true;

@@ -1,34 +1,19 @@
 // Texts at the GUI's edge: code-page conversion, mnemonics, line breaking and tab stops.
 #include "platform/ui/gui/GuiText.h"
 
-#include "platform/win/RegFile.h"
+#include "platform/win/CodePage.h"
 
 namespace GuiText {
 
 std::string Utf8(const std::string& ansi)
 {
-    return win::Utf8FromCp1252(ansi);
+    return win::Utf8FromAnsi(ansi);
 }
 
 std::string Ansi(const std::string& utf8)
 {
-    std::string whole;
-    if (win::Cp1252FromUtf8(utf8, whole))
-        return whole;
-    // Keep every character the code page holds, one by one.
-    std::string out;
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
-        if (i + length > utf8.size())
-            length = utf8.size() - i;
-        std::string one;
-        if (win::Cp1252FromUtf8(utf8.substr(i, length), one))
-            out += one;
-        i += length;
-    }
-    return out;
+    // Every character the code page holds is kept; the others are dropped.
+    return win::AnsiFromUtf8(utf8, win::Unmapped::Drop);
 }
 
 Mnemonic ParseMnemonic(const std::string& ansi)

@@ -9,6 +9,7 @@
 
 #include "platform/afx/WinUser.h"
 #include "platform/ui/UiHost.h"
+#include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
 
 namespace {

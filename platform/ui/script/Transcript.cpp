@@ -1,6 +1,7 @@
 // The transcript of the scripted backend.
 #include "platform/ui/script/Transcript.h"
 
+#include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
 
 Transcript::~Transcript()

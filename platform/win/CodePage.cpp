@@ -1,13 +1,15 @@
-// UTF-16 to Windows-1252 as the system converts texts for an ANSI program, with its best-fit mapping.
-#include "platform/afx/BestFit1252.h"
+// Windows-1252, the program's code page, to and from UTF-8 and UTF-16: strict, lossy and with the system's best fit.
+#include "platform/win/CodePage.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
+namespace win {
+
 namespace {
 
-// Code points of the Windows-1252 bytes 0x80 to 0x9F; the five undefined bytes stand for the C1
+// Code points of the Windows-1252 bytes 0x80 to 0x9F; the five unassigned bytes stand for the C1
 // controls of the same number.
 constexpr char16_t kHigh[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -131,14 +133,11 @@ static_assert(std::is_sorted(std::begin(kBestFit), std::end(kBestFit),
                              [](const BestFit& a, const BestFit& b) { return a.unit < b.unit; }),
               "the best-fit table is searched by halves");
 
-char ToAnsi(char16_t unit)
+char BestFitOf(char16_t unit)
 {
-    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
-        return static_cast<char>(unit);
-    for (int i = 0; i < 32; ++i) {
-        if (kHigh[i] == unit)
-            return static_cast<char>(0x80 + i);
-    }
+    char byte = 0;
+    if (AnsiOfCodePoint(unit, byte))
+        return byte;
     const BestFit* end = std::end(kBestFit);
     const BestFit* at = std::lower_bound(std::begin(kBestFit), end, unit,
                                          [](const BestFit& e, char16_t u) { return e.unit < u; });
@@ -147,13 +146,226 @@ char ToAnsi(char16_t unit)
     return '?';
 }
 
+// The length of the UTF-8 sequence that begins with `lead` (1 for a byte that cannot begin one).
+size_t SequenceLength(unsigned char lead)
+{
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 1;
+}
+
+// What one UTF-8 sequence is.
+enum class Sequence {
+    Good,       // a character in `cp`
+    Malformed,  // a stray continuation byte, a byte that begins nothing, a missing continuation byte
+    CutOff,     // it runs past the end of the text
+    Invalid,    // well formed, but an overlong form, a surrogate or beyond U+10FFFF
+};
+
+// Decodes the sequence at `at`; `length` is its length by its lead byte.
+Sequence DecodeOne(std::string_view in, size_t at, size_t& length, char32_t& cp)
+{
+    const unsigned char lead = static_cast<unsigned char>(in[at]);
+    length = SequenceLength(lead);
+    if (lead < 0x80) {
+        cp = lead;
+        return Sequence::Good;
+    }
+    char32_t minimum = 0;
+    switch (length) {
+    case 2: cp = lead & 0x1F; minimum = 0x80; break;
+    case 3: cp = lead & 0x0F; minimum = 0x800; break;
+    case 4: cp = lead & 0x07; minimum = 0x10000; break;
+    default: return Sequence::Malformed;  // a continuation byte, or 0xF8 and above
+    }
+    if (at + length > in.size())
+        return Sequence::CutOff;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(in[at + k]);
+        if ((next & 0xC0) != 0x80)
+            return Sequence::Malformed;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return Sequence::Invalid;
+    return Sequence::Good;
+}
+
 }  // namespace
+
+char32_t CodePointOfAnsi(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
+}
+
+bool IsUnassignedAnsi(unsigned char byte)
+{
+    return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+}
+
+bool AnsiOfCodePoint(char32_t cp, char& byte)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+        byte = static_cast<char>(cp);
+        return true;
+    }
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh[i] == cp) {
+            byte = static_cast<char>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool DecodeUtf8(std::string_view utf8, std::u32string& out, size_t& failedAt)
+{
+    size_t at = 0;
+    while (at < utf8.size()) {
+        size_t length = 1;
+        char32_t cp = 0;
+        if (DecodeOne(utf8, at, length, cp) != Sequence::Good) {
+            failedAt = at;
+            return false;
+        }
+        out += cp;
+        at += length;
+    }
+    return true;
+}
+
+void AppendUtf16Le(std::string& out, char32_t cp)
+{
+    auto unit = [&out](char32_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>((v >> 8) & 0xFF);
+    };
+    if (cp >= 0x10000) {
+        unit(0xD800 + ((cp - 0x10000) >> 10));
+        unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+        unit(cp);
+    }
+}
+
+bool DecodeUtf16Le(const unsigned char* bytes, size_t count, std::u32string& out, size_t& failedUnit)
+{
+    const size_t units = count / 2;
+    for (size_t i = 0; i < units; ++i) {
+        const char32_t unit = static_cast<char32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 < units) {
+                const char32_t low = static_cast<char32_t>(bytes[2 * i + 2] | (bytes[2 * i + 3] << 8));
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    out += 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    ++i;
+                    continue;
+                }
+            }
+            failedUnit = i;
+            return false;
+        }
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            failedUnit = i;
+            return false;
+        }
+        out += unit;
+    }
+    return true;
+}
+
+std::string Utf8FromAnsi(std::string_view ansi)
+{
+    std::string out;
+    out.reserve(ansi.size());
+    for (char c : ansi)
+        AppendUtf8(out, CodePointOfAnsi(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool AnsiFromUtf8Strict(std::string_view utf8, std::string& ansi)
+{
+    std::u32string text;
+    size_t failed = 0;
+    if (!DecodeUtf8(utf8, text, failed))
+        return false;
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t cp : text) {
+        char byte = 0;
+        if (!AnsiOfCodePoint(cp, byte))
+            return false;
+        out += byte;
+    }
+    ansi = std::move(out);
+    return true;
+}
+
+std::string AnsiFromUtf8(std::string_view utf8, Unmapped unmapped)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    size_t at = 0;
+    while (at < utf8.size()) {
+        size_t length = 1;
+        char32_t cp = 0;
+        char byte = 0;
+        const Sequence sequence = DecodeOne(utf8, at, length, cp);
+        if (sequence == Sequence::Good && AnsiOfCodePoint(cp, byte)) {
+            out += byte;
+            at += length;
+            continue;
+        }
+        if (unmapped == Unmapped::Question)
+            out += '?';
+        if (sequence == Sequence::CutOff)
+            break;
+        // After a malformed sequence the next byte may begin a good one; a whole character
+        // (one the code page lacks, or an invalid one) is passed over whole.
+        at += sequence == Sequence::Malformed ? 1 : length;
+    }
+    return out;
+}
+
+std::string Utf16LeFromAnsi(std::string_view ansi)
+{
+    std::string out;
+    out.reserve(2 * ansi.size());
+    for (char c : ansi)
+        AppendUtf16Le(out, CodePointOfAnsi(static_cast<unsigned char>(c)));
+    return out;
+}
 
 std::string AnsiFromUtf16BestFit(const char16_t* text, size_t length)
 {
     std::string out;
     out.reserve(length);
     for (size_t i = 0; i < length; ++i)
-        out.push_back(ToAnsi(text[i]));  // each surrogate unit is a '?' of its own
+        out.push_back(BestFitOf(text[i]));  // each surrogate unit is a '?' of its own
     return out;
 }
+
+}  // namespace win
