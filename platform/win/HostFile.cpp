@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/win/Machine.h"
+#include "platform/win/MachineState.h"
 #include "platform/win/WinFile.h"
 
 namespace win::detail {
@@ -229,6 +230,8 @@ bool OpenHostFile(const char* windowsPath, const OpenRequest& request, OpenResul
         flags |= O_APPEND;
     }
     bool truncate = request.disposition == CREATE_ALWAYS || request.disposition == TRUNCATE_EXISTING;
+    // Reading is allowed everywhere; writing, truncating and creating only on the machine's drives.
+    const bool mayChange = MayChange(host);
     struct stat st;
     if (stat(host.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -239,7 +242,7 @@ bool OpenHostFile(const char* windowsPath, const OpenRequest& request, OpenResul
             error = ERROR_FILE_EXISTS;
             return false;
         }
-        if ((request.write || truncate) && IsReadOnly(host, st)) {
+        if ((request.write || truncate) && (!mayChange || IsReadOnly(host, st))) {
             error = ERROR_ACCESS_DENIED;
             return false;
         }
@@ -273,7 +276,7 @@ bool OpenHostFile(const char* windowsPath, const OpenRequest& request, OpenResul
         error = ERROR_PATH_NOT_FOUND;
         return false;
     }
-    if (IsReadOnly(parentPath, parent)) {
+    if (!mayChange || IsReadOnly(parentPath, parent)) {
         error = ERROR_ACCESS_DENIED;
         return false;
     }

@@ -34,6 +34,7 @@ struct MachineData {
     std::array<std::vector<std::string>, DriveCount> directories;
     std::string commandLine;
     bool commandLineKnown = false;
+    bool hostChangesAllowed = false;
 };
 
 std::mutex& Mutex()
@@ -148,6 +149,31 @@ bool BelowHostRoot(const std::string& path, const std::string& root, std::string
     }
     rest = path.substr(root.size() + 1);
     return true;
+}
+
+// Whether an absolute host path lies on one of the machine's own drives: below the host
+// directory of C: or of a drive mapped for this process (a mapped Z: included), by the
+// directory's name as given or as the host resolves it.
+bool OnMachineDriveLocked(MachineData& data, const std::string& path)
+{
+    for (int drive = 0; drive < DriveCount; ++drive) {
+        if (drive != DriveC && data.mapped[drive].empty()) {
+            continue;
+        }
+        const std::string root = DriveRootLocked(data, drive);
+        std::string candidates[2] = {AbsoluteHostPath(root), std::string()};
+        char resolved[PATH_MAX];
+        if (realpath(root.c_str(), resolved) != nullptr) {
+            candidates[1] = resolved;
+        }
+        for (const std::string& candidate : candidates) {
+            std::string rest;
+            if (!candidate.empty() && BelowHostRoot(path, candidate, rest)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::string WindowsPathFromHostLocked(MachineData& data, std::string_view hostPath)
@@ -283,6 +309,19 @@ bool MapDrive(char letter, const std::string& hostDirectory)
     }
     data.mapped[drive] = root;
     return true;
+}
+
+bool IsOnMachineDrive(std::string_view hostPath)
+{
+    const std::string path = AbsoluteHostPath(hostPath);
+    std::lock_guard<std::mutex> lock(Mutex());
+    return OnMachineDriveLocked(Data(), path);
+}
+
+void AllowHostChanges(bool allowed)
+{
+    std::lock_guard<std::mutex> lock(Mutex());
+    Data().hostChangesAllowed = allowed;
 }
 
 bool HostPathFromWindows(std::string_view windowsPath, std::string& hostPath, DWORD& error)
@@ -554,6 +593,14 @@ bool HostPathOf(const WinPath& path, std::string& hostPath, DWORD& error)
     }
     hostPath = std::move(host);
     return true;
+}
+
+bool MayChange(const std::string& hostPath)
+{
+    const std::string path = AbsoluteHostPath(hostPath);
+    std::lock_guard<std::mutex> lock(Mutex());
+    MachineData& data = Data();
+    return data.hostChangesAllowed || OnMachineDriveLocked(data, path);
 }
 
 int CurrentDrive()

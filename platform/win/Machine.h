@@ -21,6 +21,14 @@ void SetMachineRoot(const std::string& hostDirectory);
 // mapping, so that C: and Z: fall back to their defaults. False for a bad letter.
 bool MapDrive(char letter, const std::string& hostDirectory);
 
+// The machine changes only its own drives (C: and the mapped ones): the host's / behind an
+// unmapped Z: may be read, so that a program started from outside the machine reads its own
+// file, but every change there fails with ERROR_ACCESS_DENIED. A host tool that writes the
+// host files it is given (velpack) allows changes everywhere for its process.
+void AllowHostChanges(bool allowed);
+// Whether a host path lies on one of the machine's own drives.
+bool IsOnMachineDrive(std::string_view hostPath);
+
 // Maps a Windows path (absolute, drive-relative or relative to the current
 // directory; either separator) to the host path, resolving existing
 // components without regard to case. Fails with ERROR_FILENAME_EXCED_RANGE for

@@ -29,6 +29,9 @@ bool HostPathOf(const WinPath& path, std::string& hostPath, DWORD& error);
 // The host directory of a drive, false when the drive is not mapped.
 bool DriveHostRoot(int drive, std::string& hostRoot);
 
+// Whether the layer may create, write, rename or delete the entry at `hostPath` (see AllowHostChanges).
+bool MayChange(const std::string& hostPath);
+
 // The current drive (0 is A:) and the current directory of a drive.
 int CurrentDrive();
 WinPath CurrentDirectoryOf(int drive);

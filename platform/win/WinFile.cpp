@@ -79,6 +79,25 @@ bool Resolve(LPCSTR path, std::string& host)
     return Resolve(path, parsed, host);
 }
 
+// Resolve for a change of the entry: outside the machine's own drives every change is denied.
+bool ResolveForChange(LPCSTR path, WinPath& parsed, std::string& host)
+{
+    if (!Resolve(path, parsed, host)) {
+        return false;
+    }
+    if (!win::detail::MayChange(host)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
+bool ResolveForChange(LPCSTR path, std::string& host)
+{
+    WinPath parsed;
+    return ResolveForChange(path, parsed, host);
+}
+
 // Copies `text` into a caller's buffer with the Win32 size rule: the length
 // on success, the size needed (with the NUL) when the buffer is too small.
 DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD size)
@@ -235,7 +254,7 @@ constexpr int64_t EpochSeconds1601 = 11644473600;  // seconds from 1601 to 1970
 BOOL CreateDirectory(LPCSTR path, void* /*securityAttributes*/)
 {
     std::string host;
-    if (!Resolve(path, host)) {
+    if (!ResolveForChange(path, host)) {
         return FALSE;
     }
     struct stat st;
@@ -265,7 +284,7 @@ BOOL RemoveDirectory(LPCSTR path)
 {
     WinPath parsed;
     std::string host;
-    if (!Resolve(path, parsed, host)) {
+    if (!ResolveForChange(path, parsed, host)) {
         return FALSE;
     }
     struct stat st;
@@ -294,7 +313,7 @@ BOOL RemoveDirectory(LPCSTR path)
 BOOL DeleteFile(LPCSTR path)
 {
     std::string host;
-    if (!Resolve(path, host)) {
+    if (!ResolveForChange(path, host)) {
         return FALSE;
     }
     struct stat st;
@@ -320,7 +339,7 @@ BOOL CopyFile(LPCSTR existing, LPCSTR target, BOOL failIfExists)
         return FALSE;
     }
     std::string to;
-    if (!Resolve(target, to)) {
+    if (!ResolveForChange(target, to)) {
         return FALSE;
     }
     struct stat source;
@@ -375,12 +394,12 @@ BOOL CopyFile(LPCSTR existing, LPCSTR target, BOOL failIfExists)
 BOOL MoveFile(LPCSTR existing, LPCSTR target)
 {
     std::string from;
-    if (!Resolve(existing, from)) {
+    if (!ResolveForChange(existing, from)) {
         return FALSE;
     }
     WinPath targetPath;
     std::string to;
-    if (!Resolve(target, targetPath, to)) {
+    if (!ResolveForChange(target, targetPath, to)) {
         return FALSE;
     }
     struct stat source;
@@ -441,7 +460,7 @@ DWORD GetFileAttributes(LPCSTR path)
 BOOL SetFileAttributes(LPCSTR path, DWORD attributes)
 {
     std::string host;
-    if (!Resolve(path, host)) {
+    if (!ResolveForChange(path, host)) {
         return FALSE;
     }
     struct stat st;

@@ -286,6 +286,10 @@ bool MakeExecutable(const std::string& hostPath, DWORD& error)
     if (access(hostPath.c_str(), X_OK) == 0) {
         return true;
     }
+    if (!win::detail::MayChange(hostPath)) {
+        error = ERROR_ACCESS_DENIED;  // a host file outside the machine is run as it is, never changed
+        return false;
+    }
     struct stat st {};
     if (stat(hostPath.c_str(), &st) != 0) {
         error = win::detail::ErrorFromErrno(errno);

@@ -33,6 +33,9 @@ TEST_F(VelmachineTest, BadArgumentsAreRefusedWithOneLineAndExitTwo)
     const std::string r = ShellQuote(Root());
     const std::string host = " --release R15.0 --id A --location 'C:\\A' --product P";
     const std::string core = " --release R15.0 --id A --location 'C:\\V'";
+    // Z: is the host's /: a directory beside the drive is no place of the machine.
+    std::string outside = "Z:" + Root() + "/outside";
+    std::replace(outside.begin(), outside.end(), '/', '\\');
     const std::vector<std::string> cases = {
              std::string(),
              std::string("frobnicate ") + r,
@@ -46,6 +49,8 @@ TEST_F(VelmachineTest, BadArgumentsAreRefusedWithOneLineAndExitTwo)
              "add-host " + r + host + " --release-value 15 --no-release-value",
              "add-host " + r + " --release R15.0 --id A --location 'relative\\dir' --product P",
              "add-host " + r + " --release R15.0 --id A --location 'Q:\\unmapped' --product P",
+             "add-host " + r + " --release R15.0 --id A --location " + ShellQuote(outside) + " --product P",
+             "add-core " + r + " --release R15.0 --id A --location " + ShellQuote(outside) + " --version '4 7 0'",
              "add-host " + r + " --release R15.0 --id A --location 'C:\\A' --product ''",
              "add-host " + r + host + " --language",
              "add-core " + r + core + " --version '4 7'",
@@ -66,6 +71,7 @@ TEST_F(VelmachineTest, BadArgumentsAreRefusedWithOneLineAndExitTwo)
         EXPECT_EQ(run.output.rfind("velmachine: ", 0), 0u) << run.output;
     }
     EXPECT_EQ(RegistryText(), before);
+    EXPECT_FALSE(std::filesystem::exists(Root() + "/outside"));
 }
 
 // Guards: init on an existing machine says so and changes nothing (a host

@@ -1,7 +1,13 @@
 // Tests of Windows path mapping, the current directories and the code page conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win/CodePage.h"
 #include "platform/win/Crt.h"
@@ -145,6 +151,91 @@ TEST(WinPath, MapsHostPathsToWindowsPaths)
     }
     EXPECT_EQ(win::WindowsPathFromHost(machine.Root() + "/drive_cx"), zRoot + "\\drive_cx");
     EXPECT_EQ(win::WindowsPathFromHost("/usr/bin/x"), "Z:\\usr\\bin\\x");
+}
+
+// Guards the machine's boundary: Z: is the host's /, so a script or record naming a path there
+// must never change a host file. Every kind of change is denied there (reading stays allowed, so
+// a program started from outside the machine reads its own file); a drive mapped onto the same
+// directory and a host tool that allows host changes write it.
+TEST(WinPath, ChangesNothingOutsideTheMachinesDrives)
+{
+    TempMachine machine;
+    const std::string outside = machine.Root() + "/outside";
+    std::filesystem::create_directories(outside + "/dir");
+    { std::ofstream(outside + "/f.txt") << "host file"; }
+    machine.WriteHostFile("src.txt", "machine file");
+    const std::string z = win::WindowsPathFromHost(outside);
+    ASSERT_EQ(z.substr(0, 3), "Z:\\");
+    const std::string f = z + "\\f.txt";
+
+    struct Change {
+        const char* what;
+        std::function<bool()> run;
+    } changes[] = {
+        {"CreateDirectory", [&] { return CreateDirectory((z + "\\new").c_str(), nullptr) != FALSE; }},
+        {"RemoveDirectory", [&] { return RemoveDirectory((z + "\\dir").c_str()) != FALSE; }},
+        {"DeleteFile", [&] { return DeleteFile(f.c_str()) != FALSE; }},
+        {"CopyFile to a new file", [&] { return CopyFile("C:\\src.txt", (z + "\\copy.txt").c_str(), TRUE) != FALSE; }},
+        {"CopyFile over a file", [&] { return CopyFile("C:\\src.txt", f.c_str(), FALSE) != FALSE; }},
+        {"MoveFile out", [&] { return MoveFile(f.c_str(), "C:\\moved.txt") != FALSE; }},
+        {"MoveFile in", [&] { return MoveFile("C:\\src.txt", (z + "\\moved.txt").c_str()) != FALSE; }},
+        {"SetFileAttributes", [&] { return SetFileAttributes(f.c_str(), FILE_ATTRIBUTE_READONLY) != FALSE; }},
+        {"CreateFile for writing",
+         [&] {
+             HANDLE h = CreateFile(f.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+         }},
+        {"CreateFile truncating",
+         [&] {
+             HANDLE h = CreateFile(f.c_str(), GENERIC_READ, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+             return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+         }},
+        {"CreateFile of a new file",
+         [&] {
+             HANDLE h = CreateFile((z + "\\n.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+             return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+         }},
+        {"fopen to append",
+         [&] {
+             crt::FILE* file = crt::fopen(f.c_str(), "a");
+             return file != nullptr && crt::fclose(file) == 0;
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        SetLastError(0);
+        EXPECT_FALSE(change.run());
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(outside))
+        entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"dir", "f.txt"}));
+    std::ifstream in(outside + "/f.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "host file");
+    EXPECT_EQ(machine.ReadHostFile("src.txt"), "machine file");
+
+    // Reading is allowed.
+    crt::FILE* file = crt::fopen(f.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    char bytes[16] = {};
+    EXPECT_EQ(crt::fread(bytes, 1, sizeof bytes, file), 9u);
+    EXPECT_EQ(crt::fclose(file), 0);
+    EXPECT_NE(GetFileAttributes(f.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // The machine's own files reached through Z: are the machine's.
+    EXPECT_TRUE(CopyFile("C:\\src.txt", win::WindowsPathFromHost(machine.Root() + "/drive_c/viaz.txt").c_str(), TRUE));
+
+    // A drive mapped onto the directory is one of the machine's.
+    ASSERT_TRUE(win::MapDrive('D', outside));
+    EXPECT_TRUE(CreateDirectory("D:\\mapped", nullptr));
+    ASSERT_TRUE(win::MapDrive('D', ""));
+    // A host tool may change host files.
+    win::AllowHostChanges(true);
+    EXPECT_TRUE(CreateDirectory((z + "\\allowed").c_str(), nullptr));
+    win::AllowHostChanges(false);
+    EXPECT_FALSE(RemoveDirectory((z + "\\allowed").c_str()));
 }
 
 // Guards the code page edge: every Windows-1252 byte survives the trip to

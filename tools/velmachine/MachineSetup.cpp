@@ -128,6 +128,11 @@ bool MakeWindowsDirectory(const std::string& path, std::string& error)
         error = win::Utf8FromAnsi(path) + ": " + win::StatusText(static_cast<LONG>(status));
         return false;
     }
+    // The host's / behind Z: is no place of the machine: nothing is made there.
+    if (!win::IsOnMachineDrive(host)) {
+        error = win::Utf8FromCp1252(path) + ": " + win::StatusText(static_cast<LONG>(ERROR_ACCESS_DENIED));
+        return false;
+    }
     std::error_code code;
     std::filesystem::create_directories(host, code);
     if (code) {
@@ -532,7 +537,7 @@ bool IsAbsoluteWindowsPath(const std::string& path)
         return false;
     std::string host;
     DWORD status = 0;
-    return win::HostPathFromWindows(path, host, status);
+    return win::HostPathFromWindows(path, host, status) && win::IsOnMachineDrive(host);
 }
 
 }  // namespace velmachine

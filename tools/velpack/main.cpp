@@ -386,6 +386,8 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return Usage("missing command");
+    // velpack is a host tool: it writes the host files its arguments name, wherever they are.
+    win::AllowHostChanges(true);
     const std::string command = argv[1];
     if (command == "encode" || command == "decode") {
         if (argc != 4)
