@@ -130,7 +130,7 @@ bool MakeWindowsDirectory(const std::string& path, std::string& error)
     }
     // The host's / behind Z: is no place of the machine: nothing is made there.
     if (!win::IsOnMachineDrive(host)) {
-        error = win::Utf8FromCp1252(path) + ": " + win::StatusText(static_cast<LONG>(ERROR_ACCESS_DENIED));
+        error = win::Utf8FromAnsi(path) + ": " + win::StatusText(static_cast<LONG>(ERROR_ACCESS_DENIED));
         return false;
     }
     std::error_code code;
