@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ArchiveBytes.h"
+#include "fuzz/PlainLzhufDecoder.h"
 #include "platform/win/Crt.h"
 #include "platform/win/WinError.h"
 #include "src/ErrorState.h"
@@ -56,7 +57,11 @@ struct Sample {
 // (the initial window), runs (overlapping matches), random bytes (incompressible, many tree
 // exchanges), more than 1 MiB (several tree rebuilds at frequency 0x8000) and stretches of text
 // and random bytes in turns (the decoder updates its model one way while tree exchanges are rare
-// and another way while they are frequent, and must change between them without a slip).
+// and another way while they are frequent, and must change between them without a slip). The
+// encoder's streams must also decode under the plain model of the format, which follows it
+// step by step: a match the format does not allow (too far back, reaching into the window's
+// part that is not reset) would decode differently there or not at all. A period of exactly the
+// window's size makes the encoder use its farthest matches.
 TEST(LzhufDecode, RoundTripsVariedContents)
 {
     TempMachine machine;
@@ -83,6 +88,10 @@ TEST(LzhufDecode, RoundTripsVariedContents)
              return s;
          }()},
         {"over 1 MiB", SampleText(1300000, 7) + RandomBytes(100000, 8)},
+        {"period of the window", [] {
+             const std::string block = RandomBytes(4096, 9);
+             return block + block + block + block.substr(0, 100);
+         }()},
         {"text and random in turns", [] {
              std::string s;
              for (unsigned i = 0; i < 6; ++i)
@@ -90,10 +99,16 @@ TEST(LzhufDecode, RoundTripsVariedContents)
              return s;
          }()},
     };
+    fuzz::PlainDecoder plain;
     for (const Sample& s : samples) {
-        const Decoded d = Decode(machine, Compress(s.data));
+        const std::string stream = Compress(s.data);
+        const Decoded d = Decode(machine, stream);
         EXPECT_EQ(d.result, 0) << s.label;
         EXPECT_TRUE(d.output == s.data) << s.label << ": " << d.output.size() << " bytes instead of " << s.data.size();
+        bool ok = false;
+        const auto model = plain.Decode(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), ok);
+        EXPECT_TRUE(ok) << s.label;
+        EXPECT_TRUE(std::string(model.begin(), model.end()) == s.data) << s.label << " under the plain model";
     }
 }
 

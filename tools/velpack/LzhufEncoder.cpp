@@ -1,6 +1,7 @@
-// The package builder's LZHUF encoder: greedy LZSS over a 4096-byte ring with adaptive Huffman coding.
+// The package builder's LZHUF encoder: LZSS over a 4096-byte window, parsed for the fewest bits, with adaptive Huffman coding.
 #include "LzhufEncoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -167,113 +168,134 @@ void LzhufEncoder::FlushBits()
     bits_ = 0;
 }
 
-void LzhufEncoder::InitFinder()
+namespace {
+
+constexpr unsigned kInitialFill = 4096 - 60;  // the decoder's window starts as this many spaces
+constexpr unsigned kPadding = 8;              // after the input, for word-sized compares
+
+inline uint32_t Hash3(const uint8_t* p, unsigned bits)
 {
-    for (unsigned i = kRingSize + 1; i < kRingSize + 257; ++i)
-        rson_[i] = kNil;
-    for (unsigned i = 0; i <= kRingSize; ++i)
-        dad_[i] = kNil;
+    const uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+    return (v * 2654435761u) >> (32 - bits);
 }
 
-// Inserts the string at ring position r into the tree and leaves the longest match among the
-// strings it passed in matchLength_/matchPosition_ (nearest first among equal lengths). A string
-// equal over the full match length replaces the older node, which is then no longer found.
-void LzhufEncoder::InsertNode(unsigned r)
+// Bytes of a and b that agree, up to limit; both have limit + 8 readable bytes.
+inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit)
 {
-    int cmp = 1;
-    const uint8_t* key = &text_[r];
-    unsigned p = kRingSize + 1 + key[0];
-    rson_[r] = lson_[r] = kNil;
-    matchLength_ = 0;
-    for (;;) {
-        if (cmp >= 0) {
-            if (rson_[p] == kNil) {
-                rson_[p] = static_cast<uint16_t>(r);
-                dad_[r] = static_cast<uint16_t>(p);
-                return;
-            }
-            p = rson_[p];
-        } else {
-            if (lson_[p] == kNil) {
-                lson_[p] = static_cast<uint16_t>(r);
-                dad_[r] = static_cast<uint16_t>(p);
-                return;
-            }
-            p = lson_[p];
-        }
-        // Compare eight bytes at a time; the first differing byte decides the order.
-        const uint8_t* candidate = &text_[p];
-        unsigned i = 1;
-        cmp = 0;
-        while (i < kLongestMatch) {
-            uint64_t a;
-            uint64_t b;
-            std::memcpy(&a, key + i, 8);
-            std::memcpy(&b, candidate + i, 8);
-            const uint64_t diff = a ^ b;
-            if (diff != 0) {
-                i += static_cast<unsigned>(__builtin_ctzll(diff)) / 8;  // bytes are in memory order
-                if (i < kLongestMatch)
-                    cmp = key[i] - candidate[i];
-                break;
-            }
-            i += 8;
-        }
-        if (i > kLongestMatch)
-            i = kLongestMatch;
-        if (i > kThreshold) {
-            const unsigned position = ((r - p) & kRingMask) - 1;
-            if (i > matchLength_) {
-                matchPosition_ = position;
-                matchLength_ = i;
-                if (i >= kLongestMatch)
+    unsigned n = 0;
+    while (n < limit) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        const uint64_t diff = x ^ y;
+        if (diff != 0)
+            return std::min(limit, n + static_cast<unsigned>(__builtin_ctzll(diff)) / 8);
+        n += 8;
+    }
+    return limit;
+}
+
+}  // namespace
+
+void LzhufEncoder::Insert(size_t i)
+{
+    const uint32_t h = Hash3(&window_[i], kHashBits);
+    chain_[i & (kChainSlots - 1)] = head_[h];
+    head_[h] = static_cast<int32_t>(i);
+}
+
+// The matches at position i of at most `limit` bytes, nearest first, each longer than the one
+// before; returns their number.
+unsigned LzhufEncoder::FindMatches(size_t i, unsigned limit, Match* found)
+{
+    if (limit <= kThreshold)
+        return 0;
+    const uint8_t* key = &window_[i];
+    int32_t candidate = head_[Hash3(key, kHashBits)];
+    unsigned best = kThreshold;
+    unsigned count = 0;
+    for (unsigned tries = kMaxChain; candidate >= 0 && tries > 0; --tries) {
+        const size_t distance = i - static_cast<size_t>(candidate);
+        if (distance > kRingSize)
+            break;
+        const uint8_t* c = &window_[static_cast<size_t>(candidate)];
+        if (c[best] == key[best]) {
+            const unsigned length = CommonLength(key, c, limit);
+            if (length > best) {
+                best = length;
+                found[count++] = Match{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
+                if (length == limit)
                     break;
-            } else if (i == matchLength_ && position < matchPosition_) {
-                matchPosition_ = position;
             }
         }
+        candidate = chain_[static_cast<size_t>(candidate) & (kChainSlots - 1)];
     }
-    dad_[r] = dad_[p];
-    lson_[r] = lson_[p];
-    rson_[r] = rson_[p];
-    dad_[lson_[p]] = static_cast<uint16_t>(r);
-    dad_[rson_[p]] = static_cast<uint16_t>(r);
-    if (rson_[dad_[p]] == p)
-        rson_[dad_[p]] = static_cast<uint16_t>(r);
-    else
-        lson_[dad_[p]] = static_cast<uint16_t>(r);
-    dad_[p] = kNil;
+    return count;
 }
 
-void LzhufEncoder::DeleteNode(unsigned p)
+void LzhufEncoder::ComputeCosts()
 {
-    if (dad_[p] == kNil)
-        return;
-    unsigned q;
-    if (rson_[p] == kNil) {
-        q = lson_[p];
-    } else if (lson_[p] == kNil) {
-        q = rson_[p];
-    } else {
-        q = lson_[p];
-        if (rson_[q] != kNil) {
-            do
-                q = rson_[q];
-            while (rson_[q] != kNil);
-            rson_[dad_[q]] = lson_[q];
-            dad_[lson_[q]] = dad_[q];
-            lson_[q] = lson_[p];
-            dad_[lson_[p]] = static_cast<uint16_t>(q);
-        }
-        rson_[q] = rson_[p];
-        dad_[rson_[p]] = static_cast<uint16_t>(q);
+    for (unsigned s = 0; s < kSymbols; ++s) {
+        unsigned bits = 0;
+        for (unsigned k = parent_[s + kNodes]; k != kRoot; k = parent_[k])
+            ++bits;
+        symbolCost_[s] = static_cast<uint8_t>(std::min(bits + 1, 255u));
     }
-    dad_[q] = dad_[p];
-    if (rson_[dad_[p]] == p)
-        rson_[dad_[p]] = static_cast<uint16_t>(q);
-    else
-        lson_[dad_[p]] = static_cast<uint16_t>(q);
-    dad_[p] = kNil;
+}
+
+// Parses positions start ... end (matches end there) for the fewest bits and codes them.
+void LzhufEncoder::ParseBlock(size_t start, size_t end)
+{
+    ComputeCosts();
+    const unsigned n = static_cast<unsigned>(end - start);
+    price_[0] = 0;
+    for (unsigned k = 1; k <= n; ++k)
+        price_[k] = UINT32_MAX;
+    Match found[kLongestMatch];
+    unsigned skipUntil = 0;  // positions inside a long match are not searched
+    for (unsigned k = 0; k < n; ++k) {
+        const size_t i = start + k;
+        unsigned count = 0;
+        if (k >= skipUntil)
+            count = FindMatches(i, std::min(kLongestMatch, n - k), found);
+        Insert(i);
+        const uint32_t here = price_[k];
+        const uint32_t literal = here + symbolCost_[window_[i]];
+        if (literal < price_[k + 1]) {
+            price_[k + 1] = literal;
+            choice_[k + 1] = Match{1, 0};
+        }
+        unsigned shorter = kThreshold;
+        for (unsigned m = 0; m < count; ++m) {
+            const Match& match = found[m];
+            const unsigned p = match.distance - 1u;
+            const uint32_t base = here + kPositionCodes.Length[p >> 6] + 6u;
+            for (unsigned length = shorter + 1; length <= match.length; ++length) {
+                const uint32_t cost = base + symbolCost_[255 - kThreshold + length];
+                if (cost < price_[k + length]) {
+                    price_[k + length] = cost;
+                    choice_[k + length] = Match{static_cast<uint16_t>(length), match.distance};
+                }
+            }
+            shorter = match.length;
+        }
+        if (shorter >= kNiceLength)
+            skipUntil = k + shorter;
+    }
+    unsigned steps = 0;
+    for (unsigned k = n; k > 0; k -= choice_[k].length)
+        steps_[steps++] = choice_[k];
+    while (steps > 0) {
+        const Match& step = steps_[--steps];
+        if (step.length == 1) {
+            EncodeSymbol(window_[start]);
+        } else {
+            EncodeSymbol(255 - kThreshold + step.length);
+            EncodePosition(step.distance - 1u);
+        }
+        start += step.length;
+    }
 }
 
 bool LzhufEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
@@ -293,52 +315,19 @@ bool LzhufEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>
     bits_ = 0;
     bitCount_ = 0;
     StartTree();
-    InitFinder();
 
-    // The window starts as the decoder's does: spaces, with writing at kRingSize - kLongestMatch.
-    std::memset(text_, 0, sizeof text_);
-    unsigned s = 0;
-    unsigned r = kRingSize - kLongestMatch;
-    std::memset(text_, ' ', r);
-    size_t in = 0;
-    unsigned lookahead = 0;
-    while (lookahead < kLongestMatch && in < size)
-        text_[r + lookahead++] = data[in++];
-    // The spaces before r can be matched from the start, as the decoder's window holds them too.
-    for (unsigned i = 1; i <= kLongestMatch; ++i)
-        InsertNode(r - i);
-    InsertNode(r);
-
-    do {
-        if (matchLength_ > lookahead)
-            matchLength_ = lookahead;
-        if (matchLength_ <= kThreshold) {
-            matchLength_ = 1;
-            EncodeSymbol(text_[r]);
-        } else {
-            EncodeSymbol(255 - kThreshold + matchLength_);
-            EncodePosition(matchPosition_);
-        }
-        const unsigned consumed = matchLength_;
-        unsigned i = 0;
-        for (; i < consumed && in < size; ++i) {
-            DeleteNode(s);
-            const uint8_t c = data[in++];
-            text_[s] = c;
-            if (s < kLongestMatch - 1)
-                text_[s + kRingSize] = c;
-            s = (s + 1) & kRingMask;
-            r = (r + 1) & kRingMask;
-            InsertNode(r);
-        }
-        for (; i < consumed; ++i) {
-            DeleteNode(s);
-            s = (s + 1) & kRingMask;
-            r = (r + 1) & kRingMask;
-            if (--lookahead != 0)
-                InsertNode(r);
-        }
-    } while (lookahead > 0);
+    // The window as the decoder sees it: the initial spaces, then the input. The decoder's window
+    // positions behind the spaces hold what an earlier member left, so no match reaches there.
+    window_.assign(kInitialFill + size + kPadding, 0);
+    std::memset(window_.data(), ' ', kInitialFill);
+    std::memcpy(window_.data() + kInitialFill, data, size);
+    head_.assign(1u << kHashBits, -1);
+    chain_.assign(kChainSlots, -1);
+    for (size_t i = 0; i < kInitialFill; ++i)
+        Insert(i);
+    const size_t end = kInitialFill + size;
+    for (size_t start = kInitialFill; start < end; start += kBlock)
+        ParseBlock(start, std::min(end, start + kBlock));
     FlushBits();
     out_ = nullptr;
     return true;

@@ -1,4 +1,4 @@
-// The package builder's LZHUF encoder: greedy LZSS over a 4096-byte ring with adaptive Huffman coding.
+// The package builder's LZHUF encoder: LZSS over a 4096-byte window, parsed for the fewest bits, with adaptive Huffman coding.
 #pragma once
 
 #include <cstddef>
@@ -6,8 +6,11 @@
 #include <vector>
 
 // Produces compressed member streams: "ZR", NUL, the 4-byte little-endian size, the bit stream.
-// The match finder is a binary search tree over the window that yields the longest match (up to 60
-// bytes) and, among equally long ones, the nearest it meets. One encoder per thread; about 70 KiB.
+// Matches are found through hash chains over the window: at each position the nearest match of
+// every length the chain improves on. A block of positions is then parsed for the fewest bits
+// under the code lengths the adaptive model has at the block's start (a literal or a match of
+// any length up to the one found, with its position code), and coded with the live model.
+// One encoder per thread; about 400 KiB besides a copy of the input.
 class LzhufEncoder {
 public:
     // Largest input a stream can describe (its size field has 32 bits).
@@ -26,7 +29,6 @@ private:
     static constexpr unsigned kNodes = 2 * kSymbols - 1;
     static constexpr unsigned kRoot = kNodes - 1;
     static constexpr unsigned kRebuildFrequency = 0x8000;
-    static constexpr unsigned kNil = kRingSize;  // "no node" in the match tree
 
     void StartTree();
     void RebuildTree();
@@ -36,25 +38,35 @@ private:
     void PutBits(uint32_t value, unsigned count);
     void FlushBits();
 
-    void InitFinder();
-    void InsertNode(unsigned r);
-    void DeleteNode(unsigned p);
-
     // Adaptive Huffman model, the same as the decoder's.
     uint16_t freq_[kNodes + 1];
     uint16_t son_[kNodes];
     uint16_t parent_[kNodes + kSymbols];
     uint16_t path_[kNodes];  // nodes from a leaf up to the root's child, for the model update
 
-    // Ring with the first kLongestMatch - 1 bytes mirrored behind its end, for comparisons without
-    // wrap, and room for the last word-sized compare.
-    uint8_t text_[kRingSize + kLongestMatch - 1 + 8];
-    // Match tree: one tree per first byte hangs from rson_[kRingSize + 1 + byte].
-    uint16_t lson_[kRingSize + 1];
-    uint16_t rson_[kRingSize + 257];
-    uint16_t dad_[kRingSize + 1];
-    unsigned matchPosition_ = 0;
-    unsigned matchLength_ = 0;
+    // Match finder and parser over window_: the initial spaces followed by the input.
+    struct Match {
+        uint16_t length;
+        uint16_t distance;  // 1 ... 4096 bytes back
+    };
+    static constexpr unsigned kHashBits = 15;
+    static constexpr unsigned kChainSlots = 1u << 16;  // more than the window: no slot is reused within it
+    static constexpr unsigned kMaxChain = 16;          // candidates tried per position
+    static constexpr unsigned kNiceLength = 24;        // a match this long is taken without parsing inside it
+    static constexpr unsigned kBlock = 4096;           // positions parsed under one set of code lengths
+
+    void Insert(size_t i);
+    unsigned FindMatches(size_t i, unsigned limit, Match* found);
+    void ParseBlock(size_t start, size_t end);
+    void ComputeCosts();
+
+    std::vector<uint8_t> window_;
+    std::vector<int32_t> head_;
+    std::vector<int32_t> chain_;
+    uint8_t symbolCost_[kSymbols];      // bits of each symbol's code under the current model
+    uint32_t price_[kBlock + 1];        // fewest bits to reach each position of the block
+    Match choice_[kBlock + 1];          // the step that reaches it (length 1: a literal)
+    Match steps_[kBlock];
 
     uint64_t bits_ = 0;
     unsigned bitCount_ = 0;
