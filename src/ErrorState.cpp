@@ -6,6 +6,7 @@
 #include "platform/afx/AfxResource.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/afx/CWnd.h"
+#include "platform/afx/WinUser.h"
 #include "platform/win/WinError.h"
 #include "res/resource.h"
 #include "src/registry/RegLastError.h"

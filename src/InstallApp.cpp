@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/afx/CString.h"
-#include "platform/ui/UiFatalExit.h"
+#include "platform/ui/seam/UiFatalExit.h"
 #include "platform/win/WinFile.h"
 #include "src/InstallDlg.h"
 #include "src/Workspace.h"

@@ -12,6 +12,7 @@
 #include "platform/afx/CPaintDC.h"
 #include "platform/afx/CPen.h"
 #include "platform/afx/CWinApp.h"
+#include "platform/afx/WinUser.h"
 #include "platform/win/Crt.h"
 #include "platform/win/Machine.h"
 #include "res/resource.h"

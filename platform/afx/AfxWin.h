@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/afx/AfxResource.h"
+#include "platform/afx/AfxUiBackend.h"
 #include "platform/afx/CButton.h"
 #include "platform/afx/CClientDC.h"
 #include "platform/afx/CDC.h"
@@ -15,8 +16,8 @@
 #include "platform/afx/CProgressCtrl.h"
 #include "platform/afx/CRect.h"
 #include "platform/afx/CStatic.h"
-#include "platform/afx/CTime.h"
 #include "platform/afx/CString.h"
+#include "platform/afx/CTime.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/afx/CWinThread.h"
 #include "platform/afx/CWnd.h"

@@ -1,4 +1,6 @@
 // The behaviour of the predefined window classes (dialog, button, edit, static, list box, progress bar).
+#include "platform/afx/BuiltinWindowProc.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -332,7 +334,7 @@ LRESULT BuiltinWindowProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM l
         }
         break;
     case WindowKind::Dialog:
-    case WindowKind::MessageBox:
+    case WindowKind::MsgBox:
     case WindowKind::ComboBox:
     case WindowKind::Other:
         break;

@@ -1,5 +1,6 @@
 // CBrush: a brush of the small drawing layer.
 #include "platform/afx/CBrush.h"
+#include "platform/afx/WinUser.h"
 
 BOOL CBrush::CreateSolidBrush(COLORREF color)
 {

@@ -7,6 +7,7 @@
 
 #include "platform/afx/AfxVerify.h"
 #include "platform/afx/UiThread.h"
+#include "platform/afx/WinUser.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/afx/CWnd.h"
+#include "platform/afx/WinUser.h"
 
 HWND CDataExchange::PrepareCtrl(int id)
 {

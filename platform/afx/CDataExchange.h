@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/afx/CString.h"
-#include "platform/afx/WinUser.h"
+#include "platform/win/WinUserTypes.h"
 
 class CWnd;
 

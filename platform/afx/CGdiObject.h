@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/afx/WinUser.h"
-#include "platform/ui/UiBackend.h"
+#include "platform/ui/seam/UiDraw.h"
+#include "platform/win/WinUserTypes.h"
 
 // What a drawing-object handle stands for.
 struct GdiObjectData {

@@ -1,7 +1,7 @@
 // CRect, CSize and CPoint: the class library's rectangle, extent and point.
 #pragma once
 
-#include "platform/afx/WinUser.h"
+#include "platform/win/WinUserTypes.h"
 
 class CSize : public SIZE {
 public:

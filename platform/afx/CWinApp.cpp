@@ -6,9 +6,12 @@
 #include <string>
 
 #include "platform/afx/AfxResource.h"
+#include "platform/afx/AfxUiBackend.h"
 #include "platform/afx/AfxVerify.h"
 #include "platform/afx/CWnd.h"
 #include "platform/afx/UiThread.h"
+#include "platform/afx/WinUser.h"
+#include "platform/ui/seam/UiDriver.h"
 #include "platform/win/Machine.h"
 
 namespace {
@@ -136,7 +139,7 @@ int AfxRunApplication(int argc, char** argv)
 
     std::string error;
     int exitCode = 2;
-    UiBackendFactory factory = AfxGetUiBackendFactory();
+    UiBackendFactory factory = UiBackendChooser();
     std::unique_ptr<UiBackend> backend;
     if (factory)
         backend = factory(error, exitCode);

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "platform/afx/CString.h"
-#include "platform/afx/WinUser.h"
-#include "platform/ui/UiBackend.h"
+#include "platform/win/WinUserTypes.h"
 
 class CWnd;
 
@@ -52,7 +51,7 @@ CWnd* AfxGetMainWnd();
 
 // The whole life of the program, called by main(): sets the command line,
 // takes the user-interface backend from the factory the linked chooser
-// registered (AfxSetUiBackendFactory; VELMORIX_UI), runs InitInstance (and Run
+// registered with the seam (UiBackendChooser; VELMORIX_UI), runs InitInstance (and Run
 // when it returns TRUE), then ExitInstance, and returns the exit code. A
 // backend that cannot start ends the program with a message on stderr and a
 // non-zero code before anything is shown.
@@ -65,11 +64,6 @@ int AfxRunApplication(int argc, char** argv, const uint8_t* resData, size_t resS
 // program ends, before its exit code: a record for unattended runs (the scripted
 // backend writes it to its transcript); nothing the user sees. The last call counts.
 void AfxSetRunSummary(LPCSTR summary);
-
-// Sets the factory AfxRunApplication takes its backend from; the chooser
-// (library velui) registers itself when it is linked.
-void AfxSetUiBackendFactory(UiBackendFactory factory);
-UiBackendFactory AfxGetUiBackendFactory();
 
 // A message box owned by the main window, with the application's name as caption.
 int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);

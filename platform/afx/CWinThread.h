@@ -4,8 +4,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/afx/WinUser.h"
 #include "platform/win/WinProcess.h"
+#include "platform/win/WinUserTypes.h"
 
 using AFX_THREADPROC = UINT (*)(LPVOID);
 

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "platform/afx/BuiltinWindowProc.h"
 #include "platform/afx/CButton.h"
 #include "platform/afx/CClientDC.h"
 #include "platform/afx/CDataExchange.h"
@@ -16,6 +17,7 @@
 #include "platform/afx/CStatic.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/afx/UiThread.h"
+#include "platform/afx/WinUser.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ std::unique_ptr<CWnd> MakeWrapper(WindowKind kind)
     case WindowKind::ListBox: return std::make_unique<CListBox>();
     case WindowKind::Progress: return std::make_unique<CProgressCtrl>();
     case WindowKind::Dialog:
-    case WindowKind::MessageBox:
+    case WindowKind::MsgBox:
     case WindowKind::ComboBox:
     case WindowKind::Other: return std::make_unique<CWnd>();
     }

@@ -7,7 +7,7 @@
 
 #include "platform/afx/CRect.h"
 #include "platform/afx/CString.h"
-#include "platform/afx/WinUser.h"
+#include "platform/win/WinUserTypes.h"
 
 class CDC;
 class CFont;

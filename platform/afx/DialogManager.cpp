@@ -158,7 +158,7 @@ UiInput DialogManager::Press(WindowRecord& button)
     ui.NextDispatch();
     if (Focusable(button))
         ui.MoveFocus(button.handle);
-    if (dialog->kind == WindowKind::MessageBox) {
+    if (dialog->kind == WindowKind::MsgBox) {
         EndBox(*dialog, button.controlId);
         return UiInput::Done;
     }
@@ -337,7 +337,7 @@ UiInput DialogManager::Key(HWND dialogHandle, UiKey key, UiShift shift)
     WindowRecord* focus = LookupWindow(ui.Focus());
     if (focus && focus->parent != dialog)
         focus = nullptr;
-    const bool isBox = dialog->kind == WindowKind::MessageBox;
+    const bool isBox = dialog->kind == WindowKind::MsgBox;
     switch (key) {
     case UiKey::Tab:
         ui.NextDispatch();
@@ -461,7 +461,7 @@ UiInput DialogManager::Close(HWND dialogHandle)
         return r;
     dialog = dialog->DialogRecord();
     UiThread& ui = UiThread::Get();
-    if (dialog->kind == WindowKind::MessageBox) {
+    if (dialog->kind == WindowKind::MsgBox) {
         // A box closes as Cancel when it has that button, an OK-only box as OK.
         if (dialog->FindChild(IDCANCEL)) {
             ui.NextDispatch();

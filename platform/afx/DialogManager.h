@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/afx/WindowRecord.h"
-#include "platform/ui/UiHost.h"
+#include "platform/ui/seam/UiHost.h"
 
 // What the system's dialog procedure does with the user's input: clicks,
 // check boxes and radio groups (WS_GROUP), typing (length limit, read-only,

@@ -62,7 +62,7 @@ int RunMessageBox(HWND ownerHandle, const std::string& text, const std::string& 
     const int clientHeight = margin + std::max(textHeight, icon ? 32 : 0) + margin + buttonHeight + margin;
 
     WindowRecord& box = ui.CreateWindowRecord();
-    box.kind = WindowKind::MessageBox;
+    box.kind = WindowKind::MsgBox;
     box.className = "#32770";
     box.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     box.boxType = type;

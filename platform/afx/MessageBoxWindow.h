@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/afx/WinUser.h"
+#include "platform/win/WinUserTypes.h"
 
 // Shows the box (its text, caption, the buttons and icon `type` asks for)
 // over `owner`, which is disabled meanwhile, and runs a modal loop until a

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/afx/AfxVerify.h"
+#include "platform/afx/BuiltinWindowProc.h"
 #include "platform/afx/CClientDC.h"
 #include "platform/afx/CDialog.h"
 #include "platform/afx/CWnd.h"

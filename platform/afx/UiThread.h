@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/afx/WinUser.h"
+#include "platform/afx/AfxUiBackend.h"
 #include "platform/afx/WindowRecord.h"
-#include "platform/ui/UiBackend.h"
+#include "platform/win/WinUserTypes.h"
 
 class CDialog;
 
@@ -177,8 +177,6 @@ private:
 
 // Delivers `message` to the window's object (or to the built-in behaviour of its class).
 LRESULT DispatchToWindow(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam);
-// The behaviour of the predefined classes and the default of every window.
-LRESULT BuiltinWindowProc(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam);
 // Tells the backend that something visible of `window` changed, when its dialog is shown.
 void NotifyWindowChanged(WindowRecord& window, WindowChange what);
 // The backend in force; aborts with `what` when there is none.

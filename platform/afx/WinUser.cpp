@@ -1,24 +1,8 @@
 // The free window, message-box and system-metric functions.
 #include "platform/afx/WinUser.h"
 
-#include <cstdlib>
-
 #include "platform/afx/MessageBoxWindow.h"
 #include "platform/afx/UiThread.h"
-
-int MulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return -1;
-    const long long product = static_cast<long long>(a) * b;
-    const long long half = std::llabs(static_cast<long long>(c)) / 2;
-    // Rounded half away from zero, as the system rounds.
-    const long long rounded = ((product < 0) != (c < 0)) ? (product - (product < 0 ? half : -half)) / c
-                                                        : (product + (product < 0 ? -half : half)) / c;
-    if (rounded > INT32_MAX || rounded < INT32_MIN)
-        return -1;
-    return static_cast<int>(rounded);
-}
 
 int GetSystemMetrics(int index)
 {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/afx/WinUser.h"
-#include "platform/ui/UiWindow.h"
+#include "platform/ui/seam/UiWindow.h"
+#include "platform/win/WinUserTypes.h"
 
 class CWnd;
 class CFont;

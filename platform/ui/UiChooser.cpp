@@ -1,41 +1,43 @@
-// The chooser of the user-interface backend; linked into the program, it registers itself with the class library.
+// The one file that picks the user-interface backend: the drivers this build links, tried in order; it registers itself with the seam.
 #include "platform/ui/UiChooser.h"
 
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 
-#include "platform/afx/CWinApp.h"
-#include "platform/ui/script/ScriptBackend.h"
+#include "platform/ui/script/ScriptRegistration.h"
+#include "platform/ui/seam/UiDriver.h"
+#ifdef VEL_UI_HAVE_GUI
+#include "platform/ui/gui/GuiRegistration.h"
+#endif
+#ifdef VEL_UI_HAVE_CONSOLE
+#include "platform/ui/console/ConsoleRegistration.h"
+#endif
 
 namespace {
 
-// A connect that gives up after `ms` milliseconds.
-bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int ms)
-{
-    const int flags = fcntl(fd, F_GETFL, 0);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
-        return false;
-    if (connect(fd, address, length) == 0)
-        return true;
-    if (errno != EINPROGRESS)
-        return false;
-    pollfd p{fd, POLLOUT, 0};
-    if (poll(&p, 1, ms) != 1)
-        return false;
-    int error = 0;
-    socklen_t size = sizeof error;
-    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-}
+// Every backend the program knows, in the order they are tried when VELMORIX_UI names none.
+// CMake defines VEL_UI_HAVE_<NAME> for the backend libraries the build has; a name
+// without a driver is a backend this build lacks.
+struct KnownBackend {
+    const char* name;
+    const UiDriver* driver;
+};
 
-[[maybe_unused]] std::unique_ptr<UiBackend> NotInThisBuild(const std::string& name, std::string& error, int& exitCode)
+const KnownBackend kBackends[] = {
+#ifdef VEL_UI_HAVE_GUI
+    {"gui", &kGuiDriver},
+#else
+    {"gui", nullptr},
+#endif
+#ifdef VEL_UI_HAVE_CONSOLE
+    {"console", &kConsoleDriver},
+#else
+    {"console", nullptr},
+#endif
+    {"script", &kScriptDriver},
+};
+
+std::unique_ptr<UiBackend> NotInThisBuild(const std::string& name, std::string& error, int& exitCode)
 {
     exitCode = 2;
     error = "velmorix: the '" + name + "' user interface is not available in this build; "
@@ -43,93 +45,38 @@ bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int ms)
     return nullptr;
 }
 
-// Registered before main() runs: AfxRunApplication takes its backend from here.
-const bool g_registered = (AfxSetUiBackendFactory(&CreateUiBackendFromEnvironment), true);
+// Registered before main() runs: AfxRunApplication takes its backend from the seam's slot.
+const bool g_registered = (SetUiBackendChooser(&CreateUiBackendFromEnvironment), true);
 
 }  // namespace
-
-bool DisplayAnswers(const std::string& display)
-{
-    const size_t colon = display.rfind(':');
-    if (colon == std::string::npos || colon + 1 >= display.size())
-        return false;
-    const std::string host = display.substr(0, colon);
-    const int number = std::atoi(display.c_str() + colon + 1);
-    if (number < 0 || number > 65535 - 6000)
-        return false;
-    if (host.empty() || host == "unix") {
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        bool ok = ConnectWithin(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address, 1000);
-        if (!ok) {
-            // The server's abstract socket of the same name.
-            sockaddr_un abstract{};
-            abstract.sun_family = AF_UNIX;
-            std::memcpy(abstract.sun_path + 1, path.c_str(), std::min(path.size(), sizeof abstract.sun_path - 2));
-            const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-            close(fd);
-            const int fd2 = socket(AF_UNIX, SOCK_STREAM, 0);
-            if (fd2 < 0)
-                return false;
-            ok = ConnectWithin(fd2, reinterpret_cast<const sockaddr*>(&abstract), length, 1000);
-            close(fd2);
-            return ok;
-        }
-        close(fd);
-        return ok;
-    }
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0)
-        return false;
-    bool ok = false;
-    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
-        const int fd = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-        if (fd < 0)
-            continue;
-        ok = ConnectWithin(fd, a->ai_addr, a->ai_addrlen, 1000);
-        close(fd);
-    }
-    freeaddrinfo(found);
-    return ok;
-}
 
 std::unique_ptr<UiBackend> CreateUiBackendFromEnvironment(std::string& error, int& exitCode)
 {
     (void)g_registered;
     const char* choice = std::getenv("VELMORIX_UI");
-    std::string name;
-    if (choice && *choice) {
-        name = choice;
-    } else {
-        const char* display = std::getenv("DISPLAY");
-        name = display && *display && DisplayAnswers(display) ? "gui" : "console";
+    if (!choice || !*choice) {
+        for (const KnownBackend& b : kBackends) {
+            if (b.driver && b.driver->usableUnasked && b.driver->usableUnasked())
+                return b.driver->create("", error, exitCode);
+        }
+        return NotInThisBuild("console", error, exitCode);
     }
 
-    if (name.rfind("script:", 0) == 0) {
-        const std::string answerFile = name.substr(7);
-        const char* transcript = std::getenv("VELMORIX_TRANSCRIPT");
-        return ScriptBackend::Open(answerFile, transcript ? transcript : "", error, exitCode);
-    }
-    if (name == "gui") {
-#ifdef VEL_UI_HAVE_GUI
-        return CreateGuiBackend(error, exitCode);
-#else
-        return NotInThisBuild(name, error, exitCode);
-#endif
-    }
-    if (name == "console") {
-#ifdef VEL_UI_HAVE_CONSOLE
-        return CreateConsoleBackend(error, exitCode);
-#else
-        return NotInThisBuild(name, error, exitCode);
-#endif
+    const std::string name = choice;
+    for (const KnownBackend& b : kBackends) {
+        const size_t length = std::strlen(b.name);
+        const bool named = name.compare(0, length, b.name) == 0;
+        if (!named)
+            continue;
+        // "script:FILE" takes its argument after the colon; "gui" and "console" stand alone.
+        const bool withArgument = name.size() > length && name[length] == ':';
+        const bool bare = name.size() == length;
+        const bool takesArgument = b.driver && b.driver->takesArgument;
+        if (takesArgument ? withArgument : bare) {
+            if (!b.driver)
+                return NotInThisBuild(name, error, exitCode);
+            return b.driver->create(withArgument ? name.substr(length + 1) : "", error, exitCode);
+        }
     }
     exitCode = 2;
     error = "velmorix: unknown user interface VELMORIX_UI='" + name + "' (gui, console or script:FILE)";

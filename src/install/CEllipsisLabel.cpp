@@ -4,6 +4,7 @@
 #include "platform/afx/CDC.h"
 #include "platform/afx/CFont.h"
 #include "platform/afx/CPaintDC.h"
+#include "platform/afx/WinUser.h"
 
 CEllipsisLabel::CEllipsisLabel(UINT drawFlags, int pathEllipsis) : PathEllipsis(pathEllipsis), DrawFlags(drawFlags)
 {

@@ -1,7 +1,7 @@
 // AfxRunApplication: command line, backend choice, the answer file checked before anything is shown, exit codes.
 #include "ScriptUi.h"
 
-#include "platform/ui/UiChooser.h"
+#include "platform/ui/gui/GuiRegistration.h"
 
 #include <cstdlib>
 #include <fstream>

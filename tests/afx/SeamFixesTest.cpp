@@ -105,7 +105,7 @@ public:
     bool Pump(uint64_t until) override
     {
         const std::vector<UiModal> modals = Host().Modals();
-        if (!modals.empty() && modals.back().window->kind == WindowKind::MessageBox && served->load()) {
+        if (!modals.empty() && modals.back().window->kind == WindowKind::MsgBox && served->load()) {
             const UiWindow* box = modals.back().window;
             return Host().Click(box->children.at(1)->handle) == UiInput::Done;
         }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/afx/AfxUiBackend.h"
+
 bool ConsoleSession::OpenPty(int columns, int rows, int& master, int& slave)
 {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -425,7 +425,7 @@ TEST(GuiDialog, WorkerUpdatesWhileTheUserCancelsAndAnswersNoThenYes)
     std::thread driver([&] {
         auto boxOpen = [] {
             const UiWindow* top = TopModal();
-            return top && top->kind == WindowKind::MessageBox && top->shown;
+            return top && top->kind == WindowKind::MsgBox && top->shown;
         };
         if (!WaitFor([] { return g_sent.load() >= 500; }))
             failures.push_back("the worker does not run");
@@ -481,7 +481,7 @@ TEST(GuiDialog, ASilentWorkerNeverStallsTheUser)
         RunXdotool(cancel);
         WaitFor([] {
             const UiWindow* top = TopModal();
-            return top && top->kind == WindowKind::MessageBox && top->shown;
+            return top && top->kind == WindowKind::MsgBox && top->shown;
         });
         RunXdotool({"key", "alt+y"});
         RunXdotool({"key", "alt+j"});  // Yes, whichever language the system's buttons speak

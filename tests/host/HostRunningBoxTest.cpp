@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/afx/AfxUiBackend.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/ui/script/ScriptBackend.h"
 #include "res/resource.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/ui/UiBackend.h"
+#include "platform/ui/seam/UiBackend.h"
 
 namespace vel::test {
 
@@ -34,7 +34,7 @@ public:
     void WindowCreated(const UiWindow& dialog) override { m_inner->WindowCreated(dialog); }
     void WindowShown(const UiWindow& dialog) override
     {
-        if (dialog.kind == WindowKind::MessageBox && m_onBox)
+        if (dialog.kind == WindowKind::MsgBox && m_onBox)
             m_onBox(dialog);
         m_inner->WindowShown(dialog);
     }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/afx/AfxWin.h"
-#include "platform/ui/UiHost.h"
+#include "platform/ui/seam/UiHost.h"
 
 // Each row starts from a fresh TableDialog (template 900, built in code),
 // carries out its actions as a user would (through the backend's own input:

@@ -48,7 +48,7 @@ void AnswerNextBox(const char* key)
     for (int i = 0; i < 2000; ++i) {
         const bool open = RunOnUiThread([] {
             const std::vector<UiModal> modals = DialogManager::Get().Modals();
-            return !modals.empty() && modals.back().window->kind == WindowKind::MessageBox &&
+            return !modals.empty() && modals.back().window->kind == WindowKind::MsgBox &&
                    modals.back().window->shown;
         });
         if (open)

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/afx/WinUser.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
 #include "platform/win/WinFile.h"

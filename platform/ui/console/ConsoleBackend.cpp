@@ -12,8 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/ui/UiFatalExit.h"
-#include "platform/ui/UiChooser.h"
+#include "platform/ui/seam/UiFatalExit.h"
 
 namespace {
 
@@ -28,17 +27,6 @@ bool IsEdit(const UiWindow* w)
 }
 
 }  // namespace
-
-std::unique_ptr<UiBackend> CreateConsoleBackend(std::string& error, int& exitCode)
-{
-    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    bool owns = true;
-    if (fd < 0) {
-        fd = STDIN_FILENO;
-        owns = false;
-    }
-    return ConsoleBackend::Open(fd, owns, error, exitCode);
-}
 
 ConsoleBackend::OwnedFd::~OwnedFd()
 {

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/UiBackend.h"
 #include "platform/ui/console/ConsoleKeyReader.h"
 #include "platform/ui/console/ConsoleRenderer.h"
 #include "platform/ui/console/ConsoleTerminal.h"
 #include "platform/ui/console/ConsoleText.h"
+#include "platform/ui/seam/UiBackend.h"
+#include "platform/win/WinUserTypes.h"
 
 // It shows what the class library keeps and hands every key to the dialog
 // manager (UiHost): Tab, Shift+Tab, Enter, Escape, Space and the arrows as

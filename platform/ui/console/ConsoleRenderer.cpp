@@ -295,7 +295,7 @@ void ConsoleRenderer::DrawControl(const UiHost& host, const Placed& placed,
     case WindowKind::Progress: DrawProgress(slot); return;
     case WindowKind::ComboBox: DrawComboBox(slot); return;
     case WindowKind::Dialog:
-    case WindowKind::MessageBox:
+    case WindowKind::MsgBox:
     case WindowKind::Other:
         return;
     }
@@ -752,11 +752,11 @@ void ConsoleRenderer::Render(const UiHost& host, const std::vector<HWND>& dialog
     }
     const UiWindow* topWindow = nullptr;
     for (const UiWindow* w : shown) {
-        if (!IsBackground(*w) || w->kind == WindowKind::MessageBox)
+        if (!IsBackground(*w) || w->kind == WindowKind::MsgBox)
             topWindow = w;
     }
     for (const UiWindow* w : shown) {
-        if (w->kind == WindowKind::MessageBox) {
+        if (w->kind == WindowKind::MsgBox) {
             if (m_forms.size() < kMaxWindows)
                 DrawBox(host, *w, w == topWindow);
         } else if (IsBackground(*w)) {

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/UiBackend.h"
 #include "platform/ui/console/ConsoleText.h"
+#include "platform/ui/seam/UiBackend.h"
+#include "platform/win/WinUserTypes.h"
 
 // Character cells: the console reports fonts of 8 x 16 pixels, so a dialog
 // unit is a quarter of a column and an eighth of a row, as with the

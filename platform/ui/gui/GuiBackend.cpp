@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/afx/AfxResource.h"
-#include "platform/ui/UiChooser.h"
 #include "platform/ui/gui/GuiDisplay.h"
 #include "platform/ui/gui/GuiFonts.h"
 #include "platform/ui/gui/GuiPainter.h"
@@ -52,11 +50,6 @@ GuiControl::Font FontOf(const FontSpec& spec)
 }
 
 }  // namespace
-
-std::unique_ptr<UiBackend> CreateGuiBackend(std::string& error, int& exitCode)
-{
-    return GuiBackend::Open(error, exitCode);
-}
 
 std::unique_ptr<GuiBackend> GuiBackend::Open(std::string& error, int& exitCode)
 {
@@ -113,21 +106,18 @@ const GuiImage* GuiBackend::Image(int id) const
 {
     if (id < 0)
         return nullptr;
-    // Keyed by the resource module in force too: a language library may bring its own picture of the id.
-    const auto key = std::make_pair(reinterpret_cast<uintptr_t>(AfxGetResourceHandle()), id);
-    auto found = m_images.find(key);
-    if (found != m_images.end())
-        return &found->second;
+    // The bits come from the resource module in force, else the program's own; the image is
+    // kept per module, since a language library may bring its own picture under the same id.
+    std::vector<uint8_t> dib;
+    uintptr_t module = 0;
+    const bool found = Host().BitmapBits(id, dib, module);
+    const auto key = std::make_pair(module, id);
+    auto kept = m_images.find(key);
+    if (kept != m_images.end())
+        return &kept->second;
     GuiImage image;
-    // The resource module in force (a language library may bring its own pictures), else the program's own.
-    for (HINSTANCE module : {AfxGetResourceHandle(), AfxGetInstanceHandle()}) {
-        std::vector<uint8_t> dib;
-        const CResourceModule* resources = AfxResourceModule(module);
-        if (resources && resources->FindBitmap(id, dib)) {
-            image = GuiImage::FromDib(dib.data(), dib.size());
-            break;
-        }
-    }
+    if (found)
+        image = GuiImage::FromDib(dib.data(), dib.size());
     return &m_images.emplace(key, std::move(image)).first->second;
 }
 
@@ -216,7 +206,7 @@ GuiControlState GuiBackend::StateOf(const UiWindow& c) const
         s.selection = c.curSel;
         break;
     case WindowKind::Dialog:
-    case WindowKind::MessageBox:
+    case WindowKind::MsgBox:
     case WindowKind::Other:
         s.kind = GuiControlState::Kind::Other;
         break;
@@ -231,7 +221,7 @@ void GuiBackend::WindowCreated(const UiWindow& dialog)
     frame.caption = (dialog.style & WS_CAPTION) == WS_CAPTION;
     frame.modalFrame = frame.caption || (dialog.style & (DS_MODALFRAME | WS_DLGFRAME));
     Shown shown;
-    shown.box = dialog.kind == WindowKind::MessageBox;
+    shown.box = dialog.kind == WindowKind::MsgBox;
     shown.boxType = dialog.boxType;
     shown.name = shown.box ? "box" : std::to_string(dialog.templateId);
     shown.window = std::make_unique<GuiDialogWindow>(

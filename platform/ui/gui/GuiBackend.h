@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/UiBackend.h"
 #include "platform/ui/gui/GuiDialogWindow.h"
 #include "platform/ui/gui/GuiEvent.h"
 #include "platform/ui/gui/GuiImage.h"
+#include "platform/ui/seam/UiBackend.h"
+#include "platform/win/WinUserTypes.h"
 
 class GuiWaker;
 

@@ -4,8 +4,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ui/UiBackend.h"
 #include "platform/ui/gui/GuiImage.h"
+#include "platform/ui/seam/UiBackend.h"
+#include "platform/win/WinUserTypes.h"
 
 class GuiPainter {
 public:

@@ -3,8 +3,8 @@
 
 #include <FL/fl_draw.H>
 
-#include "platform/afx/WinUser.h"
 #include "platform/ui/gui/GuiFonts.h"
+#include "platform/win/WinUserTypes.h"
 
 namespace GuiStyle {
 

@@ -7,10 +7,10 @@
 
 #include <sys/stat.h>
 
-#include "platform/afx/WinUser.h"
-#include "platform/ui/UiHost.h"
+#include "platform/ui/seam/UiHost.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
+#include "platform/win/WinUserTypes.h"
 
 namespace {
 

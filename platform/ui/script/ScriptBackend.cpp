@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/ui/UiFatalExit.h"
+#include "platform/ui/seam/UiFatalExit.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ const char* KindName(WindowKind kind)
 {
     switch (kind) {
     case WindowKind::Dialog: return "DIALOG";
-    case WindowKind::MessageBox: return "MESSAGEBOX";
+    case WindowKind::MsgBox: return "MESSAGEBOX";
     case WindowKind::Button: return "BUTTON";
     case WindowKind::Edit: return "EDIT";
     case WindowKind::Static: return "STATIC";
@@ -165,7 +165,7 @@ SIZE ScriptBackend::TextExtent(const FontSpec& font, const std::string& text)
 
 void ScriptBackend::WindowCreated(const UiWindow& dialog)
 {
-    if (dialog.kind == WindowKind::MessageBox) {
+    if (dialog.kind == WindowKind::MsgBox) {
         const std::string text = BoxText(dialog);
         m_transcript.Write("box owner=" + (dialog.parent ? Name(*dialog.parent) : std::string("none")) +
                            " flags=" + Hex(dialog.boxType) + " caption=" + Transcript::Quote(dialog.text) +
@@ -230,7 +230,7 @@ void ScriptBackend::LogControl(const UiWindow& c)
             line += " text=" + Transcript::Quote(c.text);
         break;
     case WindowKind::Dialog:
-    case WindowKind::MessageBox:
+    case WindowKind::MsgBox:
     case WindowKind::ComboBox:
     case WindowKind::Other:
         line += " class=" + Transcript::Quote(c.className) + " text=" + Transcript::Quote(c.text);
@@ -241,7 +241,7 @@ void ScriptBackend::LogControl(const UiWindow& c)
 
 void ScriptBackend::WindowShown(const UiWindow& dialog)
 {
-    if (dialog.kind == WindowKind::MessageBox)
+    if (dialog.kind == WindowKind::MsgBox)
         return;  // written when created
     m_updates[dialog.handle] = Updates{};
     const UiWindow* focus = Host().Find(Host().Focus());
@@ -255,11 +255,11 @@ void ScriptBackend::WindowShown(const UiWindow& dialog)
 void ScriptBackend::WindowDestroyed(const UiWindow& dialog, INT_PTR result)
 {
     if (!dialog.IsDialog()) {
-        if (dialog.Dialog()->kind != WindowKind::MessageBox)
+        if (dialog.Dialog()->kind != WindowKind::MsgBox)
             m_transcript.Write("destroy " + Name(dialog));
         return;
     }
-    if (dialog.kind == WindowKind::MessageBox)
+    if (dialog.kind == WindowKind::MsgBox)
         return;  // its answer line says how it ended
     m_updates.erase(dialog.handle);
     m_transcript.Write("end " + Name(dialog) + " result=" + std::to_string(result) +
@@ -268,7 +268,7 @@ void ScriptBackend::WindowDestroyed(const UiWindow& dialog, INT_PTR result)
 
 void ScriptBackend::WindowChanged(const UiWindow& w, WindowChange what)
 {
-    if (w.Dialog()->kind == WindowKind::MessageBox)
+    if (w.Dialog()->kind == WindowKind::MsgBox)
         return;  // a box is one line of the transcript
     const std::string name = Name(w);
     switch (what) {
@@ -563,7 +563,7 @@ const UiWindow* ScriptBackend::AnswerTarget() const
     const std::vector<UiModal> modals = Host().Modals();
     for (auto it = modals.rbegin(); it != modals.rend(); ++it) {
         const UiWindow* window = it->window;
-        const bool isBox = window->kind == WindowKind::MessageBox;
+        const bool isBox = window->kind == WindowKind::MsgBox;
         if (answer->target == Answer::Target::Box ? !isBox : (isBox || window->templateId != answer->dialogId))
             continue;
         return it->usable ? window : nullptr;

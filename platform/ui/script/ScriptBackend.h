@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/UiBackend.h"
 #include "platform/ui/script/AnswerFile.h"
 #include "platform/ui/script/Transcript.h"
+#include "platform/ui/seam/UiBackend.h"
+#include "platform/win/WinUserTypes.h"
 
 // Exit codes of a scripted run that did not go as the answer file says.
 constexpr int kScriptExitBadAnswerFile = 64;  // the answer file cannot be read, is too large or is malformed

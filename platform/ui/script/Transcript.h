@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/afx/WinUser.h"
+#include "platform/win/WinUserTypes.h"
 
 class Transcript {
 public:

@@ -1,9 +1,9 @@
-// The read-only window view: look-ups among a dialog's controls, and the names of input results.
-#include "platform/ui/UiWindow.h"
+// The read-only window view: look-ups among a dialog's controls.
+#include "platform/ui/seam/UiWindow.h"
 
 #include <cctype>
 
-#include "platform/ui/UiHost.h"
+#include "platform/win/WinUserTypes.h"
 
 UiWindow* UiWindow::FindChild(int id) const
 {
@@ -49,20 +49,4 @@ char UiWindow::Mnemonic() const
         return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
     }
     return 0;
-}
-
-const char* UiInputName(UiInput result)
-{
-    switch (result) {
-    case UiInput::Done: return "done";
-    case UiInput::NoWindow: return "no such window";
-    case UiInput::NotUsable: return "the dialog does not take input now";
-    case UiInput::Disabled: return "disabled";
-    case UiInput::Hidden: return "hidden";
-    case UiInput::ReadOnly: return "read-only";
-    case UiInput::WrongKind: return "not that kind of control";
-    case UiInput::NoEntry: return "no such entry";
-    case UiInput::Ignored: return "ignored";
-    }
-    return "?";
 }

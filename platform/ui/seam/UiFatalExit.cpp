@@ -1,5 +1,5 @@
 // The program's last words before a user-interface backend ends the process at once.
-#include "platform/ui/UiFatalExit.h"
+#include "platform/ui/seam/UiFatalExit.h"
 
 #include <atomic>
 #include <cstdlib>

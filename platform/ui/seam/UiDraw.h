@@ -1,9 +1,10 @@
 // The drawing types of the seam: fonts, pens, brushes and one drawing operation.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "platform/afx/WinUser.h"
+#include "platform/win/WindowTypes.h"
 
 // A font as the drawing code asks for it: character height in pixels.
 struct FontSpec {
@@ -21,14 +22,14 @@ struct FontMetrics {
 };
 
 struct PenSpec {
-    int style = PS_SOLID;
+    int style = 0;  // PS_SOLID
     int width = 1;
-    COLORREF color = 0;
+    vel::Color color = 0;
 };
 
 struct BrushSpec {
     bool hollow = false;
-    COLORREF color = 0xFFFFFF;
+    vel::Color color = 0xFFFFFF;
 };
 
 // One drawing primitive in client coordinates of the window drawn on.
@@ -41,14 +42,14 @@ struct DrawOp {
         Image,      // the bitmap or icon resource `imageId` at `origin`
     };
     Kind kind = Kind::Rectangle;
-    RECT rect{};
-    POINT origin{};
+    vel::Rect rect{};
+    vel::Point origin{};
     PenSpec pen;
     BrushSpec brush;
     FontSpec font;
-    COLORREF color = 0;
+    vel::Color color = 0;
     int bkMode = 2;  // OPAQUE
-    UINT format = 0;
+    uint32_t format = 0;  // DT_*
     std::string text;  // Windows-1252, already laid out (one line, prefixes resolved)
     int imageId = -1;
 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/UiWindow.h"
+#include "platform/ui/seam/UiWindow.h"
 
 // Keys the dialog manager understands (a backend maps its own key events to these).
 enum class UiKey {
@@ -56,9 +56,9 @@ public:
     virtual ~UiHost() = default;
 
     // Look-ups.
-    virtual const UiWindow* Find(HWND window) const = 0;
+    virtual const UiWindow* Find(vel::WindowHandle window) const = 0;
     virtual std::vector<UiModal> Modals() const = 0;
-    virtual HWND Focus() const = 0;
+    virtual vel::WindowHandle Focus() const = 0;
     virtual UiActivity Activity() const = 0;
     // Counts the units of work of the user-interface thread (a carried call, a
     // posted message, a timer, a user action), so that a backend can tell
@@ -72,20 +72,20 @@ public:
 
     // The dialog manager: the user's actions on a control or dialog.
     // A click on a button (auto check boxes and radio buttons change their check; BN_CLICKED).
-    virtual UiInput Click(HWND control) = 0;
+    virtual UiInput Click(vel::WindowHandle control) = 0;
     // A click that leaves an automatic check box or radio button at `state` (BN_CLICKED even for other buttons).
-    virtual UiInput SetCheck(HWND button, int state) = 0;
+    virtual UiInput SetCheck(vel::WindowHandle button, int state) = 0;
     // The user types so that the edit holds `text` (cut at its length limit); EN_CHANGE.
-    virtual UiInput Type(HWND edit, const std::string& text) = 0;
+    virtual UiInput Type(vel::WindowHandle edit, const std::string& text) = 0;
     // Selects entry `index` of a list box (LBN_SELCHANGE with LBS_NOTIFY); a double click also sends LBN_DBLCLK.
-    virtual UiInput Select(HWND list, int index, bool doubleClick) = 0;
-    virtual UiInput SetFocus(HWND control) = 0;
+    virtual UiInput Select(vel::WindowHandle list, int index, bool doubleClick) = 0;
+    virtual UiInput SetFocus(vel::WindowHandle control) = 0;
     // A key pressed in dialog `dialog`.
-    virtual UiInput Key(HWND dialog, UiKey key, UiShift shift = UiShift::No) = 0;
+    virtual UiInput Key(vel::WindowHandle dialog, UiKey key, UiShift shift = UiShift::No) = 0;
     // Alt + `letter`: the control whose text has "&letter" (a label passes it to the next control).
-    virtual UiInput Mnemonic(HWND dialog, char letter) = 0;
+    virtual UiInput Mnemonic(vel::WindowHandle dialog, char letter) = 0;
     // The close box: WM_CLOSE (a dialog turns it into IDCANCEL).
-    virtual UiInput Close(HWND dialog) = 0;
+    virtual UiInput Close(vel::WindowHandle dialog) = 0;
 };
 
 const char* UiInputName(UiInput result);

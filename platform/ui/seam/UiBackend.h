@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/UiDraw.h"
-#include "platform/ui/UiHost.h"
-#include "platform/ui/UiWindow.h"
+#include "platform/ui/seam/UiDraw.h"
+#include "platform/ui/seam/UiHost.h"
+#include "platform/ui/seam/UiWindow.h"
 
 // What changed of a window, for WindowChanged.
 enum class WindowChange {
@@ -49,9 +49,9 @@ public:
     // y = MulDiv(y, height, 8)).
     virtual FontMetrics MeasureFont(const FontSpec& font) = 0;
     // The extent of `text` (Windows-1252, one line) in `font`.
-    virtual SIZE TextExtent(const FontSpec& font, const std::string& text) = 0;
+    virtual vel::Size TextExtent(const FontSpec& font, const std::string& text) = 0;
     // The screen size in pixels.
-    virtual SIZE ScreenSize() = 0;
+    virtual vel::Size ScreenSize() = 0;
 
     // A dialog or message box and its controls now exist (a dialog: WM_INITDIALOG comes next).
     virtual void WindowCreated(const UiWindow& dialog) = 0;
@@ -62,14 +62,14 @@ public:
     // The dialog's modal loop ended with `result` (a box: the button); the dialog and its
     // controls are destroyed after the call. Also a single control of a shown dialog that
     // is destroyed (result 0; window.IsDialog() false): it leaves its dialog after the call.
-    virtual void WindowDestroyed(const UiWindow& window, INT_PTR result) = 0;
+    virtual void WindowDestroyed(const UiWindow& window, intptr_t result) = 0;
     // The window's painting: what its WM_ERASEBKGND and WM_PAINT drew, in
     // order; ops from `firstNew` on are new (drawn through a client device
     // context after the paint: they come on top). A backend keeps the list and
     // draws it whenever it paints the window; an empty list means nothing is drawn.
     virtual void Present(const UiWindow& window, const std::vector<DrawOp>& ops, size_t firstNew) = 0;
     // WM_TIMER `id` of `window` is delivered now (at Clock() `at`).
-    virtual void TimerDue(const UiWindow& /*window*/, UINT_PTR /*id*/, uint64_t /*at*/) {}
+    virtual void TimerDue(const UiWindow& /*window*/, uintptr_t /*id*/, uint64_t /*at*/) {}
 
     // The clock of window timers, in milliseconds; it never goes back.
     virtual uint64_t Clock() = 0;
@@ -94,13 +94,3 @@ protected:
 private:
     UiHost* m_host = nullptr;
 };
-
-// The backend in force, null before one is installed. User-interface thread
-// only (the class library itself may call Wake from other threads).
-UiBackend* CurrentUiBackend();
-// Installs `backend` (replacing and deleting any earlier one) and makes the
-// calling thread the user-interface thread. Null removes the backend.
-void InstallUiBackend(std::unique_ptr<UiBackend> backend);
-
-// A factory of backends: one line in `error` and the exit code in `exitCode` on failure.
-using UiBackendFactory = std::unique_ptr<UiBackend> (*)(std::string& error, int& exitCode);
