@@ -109,11 +109,32 @@ std::vector<std::string> EntryNames(const std::string& directory)
     return names;
 }
 
+// Opens an entry for its lock, or -1. Only a regular file is an entry: opening never blocks (a
+// FIFO put there waits for no writer) and follows no link (to a device, say).
+int OpenEntry(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool IsRegularEntry(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Whether a live process holds the entry file `path` locked. A file that is
 // gone or cannot be opened counts as not held.
 bool IsHeld(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenEntry(path);
     if (fd < 0)
         return false;
     bool held = false;
@@ -132,7 +153,7 @@ void RemoveStaleEntries(const std::string& directory, const std::string& classId
         if (!SameClassId(ClassIdOfName(name), classId))
             continue;
         const std::string path = directory + "/" + name;
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = OpenEntry(path);
         if (fd < 0)
             continue;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -237,7 +258,7 @@ std::vector<RunningObjectTable::Entry> RunningObjectTable::Entries()
     for (const std::string& name : EntryNames(directory)) {
         Entry entry;
         GUID guid{};
-        if (!GuidFromText(ClassIdOfName(name), guid))
+        if (!GuidFromText(ClassIdOfName(name), guid) || !IsRegularEntry(directory + "/" + name))
             continue;
         entry.classId = TextFromGuid(guid);
         const size_t dot = name.find('.');

@@ -2,6 +2,7 @@
 #include "src/host/AcadRunning.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +130,48 @@ TEST_F(AcadRunningTest, EntryOfAKilledProcessDoesNotCount)
     EXPECT_TRUE(win::RunningObjectTable::Entries()[0].live);
     EXPECT_EQ(RevokeActiveObject(held, nullptr), S_OK);
     EXPECT_TRUE(win::RunningObjectTable::Entries().empty());
+}
+
+// Guards the running-object table against what is not an entry: a FIFO named like an entry of
+// the host's class hung the setup's running check and velmachine show for ever (opening it waited
+// for a writer); a link to a held entry or a directory is no entry either. None of them counts,
+// the check answers at once and show lists only the held entry.
+TEST_F(AcadRunningTest, OnlyRegularFilesAreEntries)
+{
+    AddHost("ACAD-1", "AutoCAD 2000");
+    const std::string directory = win::RunningObjectTable::Directory();
+    const std::string classId = win::TextFromGuid(velmachine::ClassIdOfProgId("AutoCAD.Application"));
+    const DWORD held = Hold("Other.Program");
+    std::string heldEntry;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        heldEntry = entry.path().string();
+    ASSERT_FALSE(heldEntry.empty());
+    ASSERT_EQ(mkfifo((directory + "/" + classId + ".1.1").c_str(), 0644), 0);
+    ASSERT_EQ(symlink(heldEntry.c_str(), (directory + "/" + classId + ".2.1").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(directory + "/" + classId + ".3.1"));
+
+    // The checks run in a child, so that a hang fails the test instead of stopping it: its exit
+    // code is 0 when the host is not running and the table lists the one held entry.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(IsAcadRunning() != 0 ? 1 : win::RunningObjectTable::Entries().size() != 1 ? 2 : 0);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 1000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_EQ(done, child) << "the running check hung";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const vel::test::ToolRun show =
+        vel::test::RunTool("timeout 10 " + std::string(VEL_BIN_DIR) + "/velmachine show " + ShellQuote(machine.Root()));
+    EXPECT_EQ(show.exitCode, 0) << show.output;
+    EXPECT_EQ(show.output.find(classId), std::string::npos) << show.output;
+    EXPECT_EQ(RevokeActiveObject(held, nullptr), S_OK);
 }
 
 // Guards: run-as-host holds the entry exactly while its command runs and
