@@ -2,6 +2,7 @@
 #include "src/install/COverwriteDlg.h"
 
 #include "platform/afx/CDataExchange.h"
+#include "src/FitText.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ void COverwriteDlg::DoDataExchange(CDataExchange* pDX)
 BOOL COverwriteDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // A long path makes the message need more lines than the template's text holds: the question stays readable.
+    FitTextToMessage(*this, kQuestion, {IDOK, kYesToAll, IDCANCEL});
     switch (InitialFocus.load()) {
     case FocusYes:
         YesButton.SetFocus();

@@ -18,6 +18,7 @@
 #include "platform/afx/UiThread.h"
 #include "platform/ui/gui/GuiBackend.h"
 #include "res/SetupResources.h"
+#include "src/install/COverwriteDlg.h"
 #include "src/install/CProgressDlg.h"
 #include "src/wizard/InstallContext.h"
 
@@ -115,6 +116,31 @@ protected:
     }
 };
 
+// The overwrite question with the message of an older file, as the copy phase asks it. It ends itself.
+class SampleOverwriteDlg : public COverwriteDlg {
+public:
+    SampleOverwriteDlg() : COverwriteDlg(nullptr)
+    {
+        CString format;
+        AfxLoadString(1, format);
+        QuestionText.Format(format, "C:\\Programme\\Velmorix\\Demo-Modul\\Bin\\demo.dll", 5, 3, 2002, 9, 7, 6, 3,
+                            2002, 10, 15);
+    }
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL result = COverwriteDlg::OnInitDialog();
+        SetTimer(1, 400);
+        return result;
+    }
+    void OnTimer(UINT_PTR id) override
+    {
+        KillTimer(id);
+        EndDialog(IDCANCEL);
+    }
+};
+
 // The progress dialog's worker: a long path in the status line, the bar at 40 %, then it waits.
 UINT WaitingWorker(LPVOID param)
 {
@@ -152,6 +178,11 @@ int main(int argc, char** argv)
     if (ids.empty())
         ids = {163, 129, 136, 1536, 159, 164, 160};
     for (UINT id : ids) {
+        if (id == 160) {
+            SampleOverwriteDlg question;
+            question.DoModal();
+            continue;
+        }
         SampleDlg dialog(id);
         if (dialog.DoModal() < 0)
             std::fprintf(stderr, "velguishow: no dialog template %u\n", id);
