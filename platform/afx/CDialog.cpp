@@ -1,6 +1,7 @@
 // CDialog: creation from a template, the modal loop, EndDialog and the default OK/Cancel handling.
 #include "platform/afx/CDialog.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/afx/AfxResource.h"
@@ -27,6 +28,30 @@ WindowKind KindOfClass(const std::string& name)
     if (n.CompareNoCase("msctls_progress32") == 0)
         return WindowKind::Progress;
     return WindowKind::Other;
+}
+
+constexpr DWORD kDsAbsAlign = 0x0001;  // the template's position is in screen coordinates
+
+// The window a new dialog of `owner` is placed against: the owner itself, or,
+// while a modal dialog it owns runs over it (the owner is disabled), the
+// topmost of those, the window the user is looking at (the owner's last
+// active popup). A question a worker asks in the main window's name so opens
+// by the progress dialog, not over the banner.
+const WindowRecord* PlacementOwner(const WindowRecord* owner)
+{
+    if (!owner || owner->enabled)
+        return owner;
+    const auto& stack = UiThread::Get().ModalStack();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        const WindowRecord* popup = LookupWindow(it->window);
+        if (!popup || !popup->shown || !popup->visible || popup->kind != WindowKind::Dialog)
+            continue;
+        for (const UiWindow* up = popup->parent; up; up = up->parent) {
+            if (up == owner)
+                return popup;
+        }
+    }
+    return owner;
 }
 
 }  // namespace
@@ -98,18 +123,24 @@ bool CDialog::Create()
     auto px = [&](int du) { return MulDiv(du, base.averageWidth, 4); };
     auto py = [&](int du) { return MulDiv(du, base.height, 8); };
 
+    // The system's placement: the template's position is relative to the owner's
+    // client area (to the screen with DS_ABSALIGN or without an owner); DS_CENTER
+    // centres the dialog on the work area (here the whole screen). It is kept on the screen.
     const SIZE screen = backend.ScreenSize();
-    RECT over{0, 0, screen.cx, screen.cy};
-    if (dialog.parent)
-        over = dialog.parent->rect;
+    const RECT workArea{0, 0, screen.cx, screen.cy};
+    RECT origin = workArea;
+    if (const WindowRecord* placement = PlacementOwner(dialog.Parent()); placement && !(t.style & kDsAbsAlign))
+        origin = placement->rect;
     const int width = px(t.cx);
     const int height = py(t.cy);
-    int left = over.left + px(t.x);
-    int top = over.top + py(t.y);
+    int left = origin.left + px(t.x);
+    int top = origin.top + py(t.y);
     if (t.style & DS_CENTER) {
-        left = over.left + ((over.right - over.left) - width) / 2;
-        top = over.top + ((over.bottom - over.top) - height) / 2;
+        left = workArea.left + ((workArea.right - workArea.left) - width) / 2;
+        top = workArea.top + ((workArea.bottom - workArea.top) - height) / 2;
     }
+    left = std::max(0, std::min(left, static_cast<int>(screen.cx) - width));
+    top = std::max(0, std::min(top, static_cast<int>(screen.cy) - height));
     dialog.rect = RECT{left, top, left + width, top + height};
     dialog.enabled = !(t.style & WS_DISABLED);
 
