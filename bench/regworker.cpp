@@ -46,14 +46,7 @@ public:
         win::SetMachineRoot(m_root);
         SetCurrentDirectory("C:\\");
         std::ofstream(m_root + "/drive_c/Work/Uninstal.txt") << "mymod.uns\n";
-        std::ofstream script(m_root + "/drive_c/Work/Reg.scr");
-        script << "; values of a large module\n";
-        for (int i = 0; i < kLines - 1; ++i) {
-            const int key = i / 100;
-            script << (i % 10 == 0 ? '1' : '0') << "$(DEST_REG)\\DEFAULT_SET\\mymod\\Group" << key << "=Value" << i
-                   << ';' << (i % 2 == 0 ? "$(DEST)\\mymod\\data" + std::to_string(i) + ";STR" : std::to_string(i) + ";INT")
-                   << '\n';
-        }
+        WriteScript(100);
         WorkDir = "C:\\Work";
         DestDir = "C:\\Dest";
         DestRegPath = "HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\ACAD-1:409";
@@ -66,6 +59,19 @@ public:
     {
         std::error_code ignored;
         std::filesystem::remove_all(m_root, ignored);
+    }
+
+    // "Reg.scr" with `perKey` values in each key.
+    void WriteScript(int perKey) const
+    {
+        std::ofstream script(m_root + "/drive_c/Work/Reg.scr");
+        script << "; values of a large module\n";
+        for (int i = 0; i < kLines - 1; ++i) {
+            const int key = i / perKey;
+            script << (i % 10 == 0 ? '1' : '0') << "$(DEST_REG)\\DEFAULT_SET\\mymod\\Group" << key << "=Value" << i
+                   << ';' << (i % 2 == 0 ? "$(DEST)\\mymod\\data" + std::to_string(i) + ";STR" : std::to_string(i) + ";INT")
+                   << '\n';
+        }
     }
 
     // A fresh uninstall script for one run.
@@ -121,10 +127,12 @@ private:
 };
 
 // The whole phase: the worker's start wait of 200 ms, the line count, and per line the
-// expansion, the synchronous status update, the write, the flushed record, the count and the bar.
+// expansion, the synchronous status update, the write, the flushed record, the count and the bar
+// (values written about 100 to a registry transaction).
+// The argument is the number of values per key: 100 (100 keys), or all of them in one key.
 void BM_RegistryValueScript_10000Lines(benchmark::State& state)
 {
-    Machine();
+    Machine().WriteScript(static_cast<int>(state.range(0)));
     if (!AfxSetProgramResources(VelSetupResData(), VelSetupResSize()))
         std::abort();
     for (auto _ : state) {
@@ -145,7 +153,7 @@ void BM_RegistryValueScript_10000Lines(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kLines);
 }
-BENCHMARK(BM_RegistryValueScript_10000Lines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RegistryValueScript_10000Lines)->Arg(100)->Arg(kLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same 10,000 lines' registry work and records without the dialog, the thread and the
 // script reading: the floor that the worker's own cost is measured against.

@@ -345,12 +345,22 @@ BOOL CRegistry::KeyPath(CString& text)
 
 DWORD CRegistry::SubkeyCount()
 {
+    QueryInfoOnce();
     return Subkeys;
 }
 
 DWORD CRegistry::ValueCount()
 {
+    QueryInfoOnce();
     return Values;
+}
+
+void CRegistry::QueryInfoOnce()
+{
+    if (!InfoQueried && KeyHandle) {
+        InfoQueried = true;
+        QueryKeyInfo();  // a failure leaves the counts of before, as at the open
+    }
 }
 
 BOOL CRegistry::RootName(CString& text)
@@ -464,7 +474,9 @@ BOOL CRegistry::OpenKey(const char* subkey, REGSAM access)
             KeyHandle = nullptr;
             return Failed(Status);
         }
-        QueryKeyInfo();
+        // The key's counts are queried when they are asked for (SubkeyCount, ValueCount): counting
+        // costs a scan of the key, which a write of one value has no use for.
+        InfoQueried = false;
         OpenedKey = subkey;
         return TRUE;
     } catch (...) {

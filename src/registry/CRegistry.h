@@ -91,9 +91,13 @@ protected:
     DWORD MaxValueLen = 0;
     DWORD SecurityLen = 0;
     FILETIME LastWriteTime = {0, 0};
+    // The counts above belong to the open key: queried at the first SubkeyCount or ValueCount
+    // after OpenKey, then kept until the next OpenKey.
+    bool InfoQueried = true;
 
 private:
     void Reset();
+    void QueryInfoOnce();
     BOOL Failed(LONG status);
     BOOL MissingArgument();
     LONG DeleteTree(HKEY parent, const char* name);

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/afx/AfxResource.h"
 #include "platform/afx/CString.h"
+#include "platform/win/WinReg.h"
 #include "res/resource.h"
 #include "src/ErrorState.h"
 #include "src/ScriptReader.h"
@@ -22,6 +24,11 @@ namespace {
 constexpr int kLineLength = 510;
 // The bar's range is a pair of 16-bit words; a longer script is shown within it.
 constexpr int kLargestRangeEnd = 0x7FFF;
+
+// Values written in one registry transaction. One transaction per value costs a commit (a write of
+// the database's journal) each; a batch shares it. The uninstall records of a batch reach the disk
+// before its commit, so that whatever a kill leaves in the registry is recorded.
+constexpr size_t kValuesPerTransaction = 100;
 
 // One value line of the script, split into its fields (still unexpanded).
 struct ValueLine {
@@ -129,6 +136,61 @@ bool StopRequested()
     return WorkerStop.load() != 0;
 }
 
+// A value line, expanded, waiting for its batch.
+struct PendingValue {
+    int flag = 0;
+    CString unexpandedKey;
+    CString key;
+    CString name;
+    CString data;
+    CString type;
+};
+
+// Writes the values of a batch in one registry transaction, with their records and shared counts;
+// returns how many were written: all of them, or those before the one that failed. No
+// user-interface call happens in the transaction: while it is open, every other thread that
+// touches the registry waits for it, the user-interface thread included.
+size_t WriteBatch(const std::vector<PendingValue>& batch)
+{
+    const bool inTransaction = RegBeginTransaction() == 0;
+    size_t written = 0;
+    for (const PendingValue& value : batch) {
+        if (WriteRegValue(value.key, value.name, value.data, value.type) != 0)
+            break;
+        LogRegValue(value.key, value.name, value.flag);
+        if (value.flag != 0)
+            IncrementRegCounter(SharedKeyOf(value.unexpandedKey), value.name);
+        ++written;
+    }
+    // A commit that fails takes every value of the batch back: then none of them was written.
+    if (inTransaction && RegEndTransaction(TRUE) != 0)
+        written = 0;
+    return written;
+}
+
+// The batch's values once more for the user: the status and a step of the bar for each, as they
+// were written, then the failure of the one that could not be written. False when the phase ends
+// here (a failure, or a cancel asked for meanwhile).
+bool ShowBatch(CProgressDlg* dialog, const std::vector<PendingValue>& batch, size_t written, const CString& action)
+{
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const PendingValue& value = batch[i];
+        CString shown;
+        shown.Format("%s\\%s", static_cast<const char*>(value.key), static_cast<const char*>(value.name));
+        dialog->SetStatus(action, shown);
+        dialog->SendMessage(WM_PROGRESS_UPDATE, 0, 0);
+        if (i == written) {
+            ShowWriteFailure(dialog, value.key, value.name);
+            Finish(dialog, 2);
+            return false;
+        }
+        dialog->Progress.StepIt();
+        if (StopRequested())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 UINT RegistryWorker(LPVOID param)
@@ -163,12 +225,26 @@ UINT RegistryWorker(LPVOID param)
 
     CString action;
     AfxLoadString(IDS_REGISTRY_UPDATE, action);
+    std::vector<PendingValue> batch;
+    batch.reserve(kValuesPerTransaction);
+    // Writes the values gathered so far and shows them; false when the phase ends there.
+    auto flush = [&]() {
+        if (batch.empty())
+            return true;
+        const size_t written = WriteBatch(batch);
+        const bool goOn = ShowBatch(dialog, batch, written, action);
+        batch.clear();
+        return goOn;
+    };
     for (;;) {
         const ScriptReader::Read read = script.Next();
         if (read != ScriptReader::Read::Line) {
+            const bool goOn = flush();
+            script.Close();
+            if (!goOn)
+                return 0;
             // A read error is no end of the script: the lines after it were never written.
             const bool readFailed = read == ScriptReader::Read::Error;
-            script.Close();
             if (readFailed)
                 ShowInstallError();
             Finish(dialog, readFailed ? 2 : 0);
@@ -178,25 +254,22 @@ UINT RegistryWorker(LPVOID param)
             ScriptLineFlag.store(script.FlagValue());
             ValueLine value;
             if (SplitValueLine(script, value)) {
-                const CString unexpandedKey = value.key;
+                PendingValue pending;
+                pending.flag = value.flag;
+                pending.unexpandedKey = value.key;
                 ExpandValueLine(value.key, value.name, value.data, DestRegPath);
-                CString shown;
-                shown.Format("%s\\%s", static_cast<const char*>(value.key), static_cast<const char*>(value.name));
-                dialog->SetStatus(action, shown);
-                dialog->SendMessage(WM_PROGRESS_UPDATE, 0, 0);
-
-                if (WriteRegValue(value.key, value.name, value.data, value.type) != 0) {
-                    ShowWriteFailure(dialog, value.key, value.name);
+                pending.key = value.key;
+                pending.name = value.name;
+                pending.data = value.data;
+                pending.type = value.type;
+                batch.push_back(std::move(pending));
+                if (batch.size() == kValuesPerTransaction && !flush()) {
                     script.Close();
-                    Finish(dialog, 2);
                     return 0;
                 }
-                LogRegValue(value.key, value.name, value.flag);
-                if (value.flag != 0)
-                    IncrementRegCounter(SharedKeyOf(unexpandedKey), value.name);
-                dialog->Progress.StepIt();
             }
         }
+        // A cancel stops before the values gathered but not yet written.
         if (StopRequested()) {
             script.Close();
             return 0;
