@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,18 @@ constexpr char kMemberMarker[12] = "AHRIGSEYO)=";
 constexpr uint64_t kMaxOffset = 0xFFFFFFFFu;
 // Seconds from 1601-01-01 to 1970-01-01, for FILETIME.
 constexpr uint64_t kEpochDifference = 11644473600ull;
+
+// The last write time of a host file in 100 ns ticks since 1601 (a FILETIME), as the file system keeps it.
+uint64_t ModificationTicks(const std::string& hostFile)
+{
+    std::error_code failed;
+    const auto written = std::filesystem::last_write_time(hostFile, failed);
+    if (failed)
+        return 0;
+    const auto since1970 = std::chrono::file_clock::to_sys(written).time_since_epoch();
+    const long long hundreds = std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100;
+    return static_cast<uint64_t>(hundreds + static_cast<long long>(kEpochDifference) * 10000000ll);
+}
 
 // The key under which the setup program finds a name: ASCII letters without case.
 std::string FoldCase(const std::string& name)
@@ -125,8 +138,7 @@ bool EncodeMember(const std::string& name, const std::string& hostFile, EncodedM
         result.error = "'" + hostFile + "' is larger than 4 GiB";
         return false;
     }
-    const uint64_t time = (static_cast<uint64_t>(st.st_mtim.tv_sec) + kEpochDifference) * 10000000ull +
-                          static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
+    const uint64_t time = ModificationTicks(hostFile);
     std::vector<uint8_t>& out = result.bytes;
     out.insert(out.end(), kMemberMarker, kMemberMarker + sizeof kMemberMarker);
     Put32(out, static_cast<uint32_t>(name.size() + 1));
@@ -285,14 +297,21 @@ bool PackageBuilder::Write(const std::string& hostStub, const std::string& hostO
     trailer.push_back(static_cast<uint8_t>(members_.size()));
     trailer.push_back(static_cast<uint8_t>(members_.size() >> 8));
     ok = ok && std::fwrite(trailer.data(), 1, trailer.size(), out) == trailer.size();
-    ok = ok && std::fflush(out) == 0 && fchmod(fd, stubStat.st_mode & 07777) == 0;
+    ok = ok && std::fflush(out) == 0;
     const int savedErrno = errno;
     if (out != nullptr)
         ok = (std::fclose(out) == 0) && ok;
     else
         close(fd);
-    if (!ok || std::rename(temporary.c_str(), hostOutput.c_str()) != 0) {
-        error = "cannot write '" + hostOutput + "': " + std::strerror(ok ? errno : savedErrno);
+    // The package gets the stub's permissions (on Windows: its read-only bit) and replaces an
+    // earlier one in one step (std::rename does not replace a file on Windows).
+    std::error_code moved;
+    if (ok)
+        std::filesystem::permissions(temporary, static_cast<std::filesystem::perms>(stubStat.st_mode & 07777), moved);
+    if (ok && !moved)
+        std::filesystem::rename(temporary, hostOutput, moved);
+    if (!ok || moved) {
+        error = "cannot write '" + hostOutput + "': " + (moved ? moved.message() : std::strerror(savedErrno));
         std::remove(temporary.c_str());
         return false;
     }

@@ -118,8 +118,13 @@ public:
     {
         const mode_t mask = umask(0);
         umask(mask);
-        if (chmod(temporary_.c_str(), 0666 & ~mask) != 0 || std::rename(temporary_.c_str(), out_.c_str()) != 0) {
-            error = "cannot write '" + out_ + "': " + std::strerror(errno);
+        // std::filesystem::rename replaces an earlier output on Windows too (std::rename does not there).
+        std::error_code failed;
+        std::filesystem::permissions(temporary_, static_cast<std::filesystem::perms>(0666 & ~mask), failed);
+        if (!failed)
+            std::filesystem::rename(temporary_, out_, failed);
+        if (failed) {
+            error = "cannot write '" + out_ + "': " + failed.message();
             return false;
         }
         temporary_.clear();
