@@ -98,7 +98,7 @@ bool ReadMembers(crt::FILE* file, PackageArchiveIndex& archive, long trailerPosi
 
         // The data must lie before the trailer and be addressable by a 32-bit offset.
         const long data = crt::ftell(file);
-        if (data < 0 || data > trailerPosition || data > static_cast<long>(UINT32_MAX) ||
+        if (data < 0 || data > trailerPosition || static_cast<unsigned long long>(data) > UINT32_MAX ||
             archive.StoredSizes[i] > static_cast<unsigned long>(trailerPosition - data))
             return false;
         archive.DataOffsets[i] = static_cast<uint32_t>(data);

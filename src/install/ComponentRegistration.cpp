@@ -9,7 +9,7 @@
 
 namespace {
 
-using RegisterServerProc = HRESULT (*)();
+using RegisterServerProc = HRESULT(STDAPICALLTYPE*)();
 
 }  // namespace
 

@@ -117,7 +117,7 @@ int CheckOverwrite(const char* targetPath, const char* memberName, CProgressDlg*
     if (!GetFileTimes(targetPath, &creation, &lastAccess, &lastWrite))
         return -1;
 
-    const long d = CompareFileTimes(packageTime, creation);
+    const long long d = CompareFileTimes(packageTime, creation);
     const CTime installed(creation);
     const CTime package(packageTime);
     CString question;
@@ -164,7 +164,7 @@ int GetFileTimes(const char* path, FILETIME* creation, FILETIME* lastAccess, FIL
     return read ? 1 : 0;
 }
 
-long CompareFileTimes(const FILETIME& a, const FILETIME& b)
+long long CompareFileTimes(const FILETIME& a, const FILETIME& b)
 {
-    return static_cast<long>(CTime(b).GetTime() - CTime(a).GetTime());
+    return static_cast<long long>(CTime(b).GetTime() - CTime(a).GetTime());
 }

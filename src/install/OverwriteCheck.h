@@ -24,4 +24,4 @@ int CheckOverwrite(const char* targetPath, const char* memberName, CProgressDlg*
 // reading); 1 on success, 0 when it cannot be opened or read.
 int GetFileTimes(const char* path, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
 // (b - a) in whole seconds, both taken as local time at one-second resolution.
-long CompareFileTimes(const FILETIME& a, const FILETIME& b);
+long long CompareFileTimes(const FILETIME& a, const FILETIME& b);

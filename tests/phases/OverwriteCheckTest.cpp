@@ -165,6 +165,11 @@ TEST(CompareFileTimes, WholeSecondsLaterMinusEarlier)
     EXPECT_EQ(CompareFileTimes(b, a), -5);
     b.dwLowDateTime += 9999999;  // 0.9999999 s more is still the same second
     EXPECT_EQ(CompareFileTimes(a, b), 5);
+    // Seventy years apart is more than a 32-bit long holds: the sign of the difference must survive it.
+    const long long seventyYears = 70LL * 365 * 24 * 3600;
+    const FILETIME later = FileTimeOf(PackageTime + seventyYears);
+    EXPECT_EQ(CompareFileTimes(a, later), seventyYears);
+    EXPECT_EQ(CompareFileTimes(later, a), -seventyYears);
 }
 
 }  // namespace
