@@ -1,91 +1,20 @@
 // LoadLibrary and FreeLibrary of language libraries (resource-only PE modules read through the file
-// layer), and LoadLibraryEx/GetProcAddress of code modules (host shared objects).
+// layer), and LoadLibraryEx/GetProcAddress of code modules (the platform layer's, see win/CodeModule.h).
 #include "platform/afx/AfxResource.h"
 
-#include <dlfcn.h>
-#include <elf.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/afx/ResourceTable.h"
+#include "platform/win/CodeModule.h"
 #include "platform/win/Crt.h"
-#include "platform/win/Machine.h"
 #include "platform/win/WinError.h"
 
 namespace {
 
 // The largest language library we read; real ones are a few tens of kilobytes.
 constexpr size_t kMaxLibrarySize = 64u << 20;
-
-// The handles of the code modules loaded now (the host loader's own handles).
-struct CodeModules {
-    std::mutex lock;
-    std::multiset<void*> handles;  // one entry per load, as the loader counts them
-};
-
-CodeModules& Modules()
-{
-    static CodeModules modules;
-    return modules;
-}
-
-#if defined(__x86_64__)
-constexpr uint16_t kMachine = EM_X86_64;
-#elif defined(__aarch64__)
-constexpr uint16_t kMachine = EM_AARCH64;
-#else
-#error "code modules are loaded on x86-64 and AArch64 hosts only"
-#endif
-
-// True when the file is a shared object of this machine whose header, program
-// headers and loadable segments all lie inside the file. The host loader maps
-// segments without checking them against the file's size, so a cut or damaged
-// payload file would crash the process on first touch instead of failing.
-bool IsWholeSharedObject(const std::string& hostPath, off_t fileSize)
-{
-    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    Elf64_Ehdr header{};
-    if (::pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
-        return false;
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
-        header.e_type != ET_DYN || header.e_machine != kMachine || header.e_phentsize != sizeof(Elf64_Phdr) ||
-        header.e_phnum == 0)
-        return false;
-    const uint64_t size = static_cast<uint64_t>(fileSize);
-    const uint64_t tableEnd = header.e_phoff + static_cast<uint64_t>(header.e_phnum) * sizeof(Elf64_Phdr);
-    if (header.e_phoff > size || tableEnd > size)
-        return false;
-    for (uint16_t i = 0; i < header.e_phnum; ++i) {
-        Elf64_Phdr segment{};
-        const off_t at = static_cast<off_t>(header.e_phoff + i * sizeof(Elf64_Phdr));
-        if (::pread(fd, &segment, sizeof segment, at) != static_cast<ssize_t>(sizeof segment))
-            return false;
-        if (segment.p_type == PT_LOAD &&
-            (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
-            return false;
-    }
-    return true;
-}
-
-bool IsCodeModule(HMODULE module)
-{
-    CodeModules& modules = Modules();
-    std::lock_guard<std::mutex> guard(modules.lock);
-    return modules.handles.count(module) != 0;
-}
 
 }  // namespace
 
@@ -129,53 +58,19 @@ HMODULE LoadLibraryEx(LPCSTR path, HANDLE /*file*/, DWORD flags)
 {
     if (flags & LOAD_LIBRARY_AS_DATAFILE)
         return LoadLibrary(path);
-    std::string host;
-    DWORD error = ERROR_SUCCESS;
-    if (path == nullptr || !win::HostPathFromWindows(path, host, error)) {
-        SetLastError(path == nullptr ? ERROR_INVALID_PARAMETER : error);
-        return nullptr;
-    }
-    struct stat info {};
-    if (::stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    void* handle = IsWholeSharedObject(host, info.st_size) ? ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
-    if (handle == nullptr) {
-        SetLastError(ERROR_BAD_EXE_FORMAT);
-        return nullptr;
-    }
-    CodeModules& modules = Modules();
-    std::lock_guard<std::mutex> guard(modules.lock);
-    modules.handles.insert(handle);
-    return handle;
+    return win::LoadCodeModule(path, flags);
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name)
 {
-    if (module == nullptr || name == nullptr || !IsCodeModule(module)) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
-    void* symbol = ::dlsym(module, name);
-    if (symbol == nullptr) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
-    return reinterpret_cast<FARPROC>(symbol);
+    return reinterpret_cast<FARPROC>(win::CodeModuleSymbol(module, name));
 }
 
 BOOL FreeLibrary(HMODULE module)
 {
-    {
-        CodeModules& modules = Modules();
-        std::lock_guard<std::mutex> guard(modules.lock);
-        auto it = modules.handles.find(module);
-        if (it != modules.handles.end()) {
-            modules.handles.erase(it);
-            return ::dlclose(module) == 0 ? TRUE : FALSE;
-        }
-    }
+    BOOL freed = FALSE;
+    if (win::FreeCodeModule(module, freed))
+        return freed;
     if (AfxReleaseLibrary(module))
         return TRUE;
     SetLastError(ERROR_INVALID_HANDLE);
