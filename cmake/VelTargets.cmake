@@ -1,9 +1,23 @@
 # Helpers that turn a directory of sources into a library, a test binary or a tool.
 
+# vel_drop_native(LIST DIR): drops from LIST the sources below a native/ folder of DIR, the
+# native Win32 side of an area, which only the native build compiles (by its own rules).
+function(vel_drop_native list dir)
+  set(kept "")
+  foreach(src ${${list}})
+    file(RELATIVE_PATH rel ${dir} ${src})
+    if(NOT rel MATCHES "(^|/)native/")
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  set(${list} ${kept} PARENT_SCOPE)
+endfunction()
+
 # vel_library(NAME DIR [DEPS ...]): a static library of every .cpp below DIR.
 function(vel_library name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  vel_drop_native(srcs ${dir})
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})
@@ -50,6 +64,7 @@ endfunction()
 function(vel_area_library name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  vel_drop_native(srcs ${dir})
   if(srcs)
     vel_library(${name} ${dir} ${ARGN})
   else()

@@ -23,6 +23,17 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 
+// The calling conventions of COM methods and of exported COM functions (DllRegisterServer):
+// __stdcall on 32-bit Windows, where the native layer hands out the system's objects; the
+// host's own convention elsewhere.
+#if defined(_WIN32) && defined(__i386__)
+#define STDMETHODCALLTYPE __stdcall
+#define STDAPICALLTYPE __stdcall
+#else
+#define STDMETHODCALLTYPE
+#define STDAPICALLTYPE
+#endif
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 constexpr DWORD MAX_PATH = 260;

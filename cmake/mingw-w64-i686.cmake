@@ -1,0 +1,17 @@
+# Cross-build for 32-bit Windows with Debian's mingw-w64 (POSIX threads), linked static so
+# one .exe runs on any Windows (and under Wine) without the compiler's DLLs.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Tests and the tools the build runs itself start under Wine.
+find_program(VEL_WINE wine)
+if(VEL_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VEL_WINE})
+endif()
