@@ -32,6 +32,11 @@ std::string WindowsPathFromHost(std::string_view hostPath)
     return std::string(hostPath);
 }
 
+// A real machine's files are all its own: nothing to allow.
+void AllowHostChanges(bool /*allowed*/)
+{
+}
+
 void SetCommandLineFromArgs(int /*argc*/, char** /*argv*/)
 {
 }
