@@ -19,6 +19,8 @@ import sys
 # A folder not named here may include none of platform/ (a new folder must say where it stands).
 LAYERS = {
     "platform/win": {"platform/win"},
+    # The native Win32 side of the same API implements its headers.
+    "platform/win/native": {"platform/win/native", "platform/win"},
     "platform/ui/seam": {"platform/ui/seam", "platform/win"},
     "platform/afx": {"platform/afx", "platform/ui/seam", "platform/win"},
     "platform/ui/script": {"platform/ui/script", "platform/ui/seam", "platform/win"},
