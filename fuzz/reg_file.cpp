@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/win/RegFile.h"
+#include "platform/win/RegistryPath.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

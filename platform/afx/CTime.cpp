@@ -1,7 +1,7 @@
 // CTime: a point in time at one-second resolution, shown in local time.
 #include "platform/afx/CTime.h"
 
-#include "platform/win/WinFile.h"
+#include "platform/win/WinTime.h"
 
 CTime::CTime(std::time_t time) : m_time(time)
 {

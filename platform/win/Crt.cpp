@@ -625,11 +625,6 @@ int _mkdir(const char* path)
     return CreateDirectory(path, nullptr) ? 0 : FailFromLastError();
 }
 
-int _rmdir(const char* path)
-{
-    return RemoveDirectory(path) ? 0 : FailFromLastError();
-}
-
 int remove(const char* path)
 {
     return DeleteFile(path) ? 0 : FailFromLastError();

@@ -47,6 +47,10 @@ long ftell(FILE* stream);
 int feof(FILE* stream);
 int ferror(FILE* stream);
 int fflush(FILE* stream);
+// fgetc, feof, _getdrive and _putenv are not called by the program: the runtime
+// keeps them whole beside the calls it does use, and the tests check with them
+// what those calls left behind (a stream's position and end, the current
+// drive, the environment).
 
 // Directory functions: 0 on success, -1 on failure (with the last error set).
 int _chdir(const char* path);
@@ -55,7 +59,6 @@ char* _getcwd(char* buffer, int size);
 int _chdrive(int drive);
 int _getdrive();
 int _mkdir(const char* path);
-int _rmdir(const char* path);
 int remove(const char* path);
 int rename(const char* from, const char* to);
 

@@ -19,6 +19,7 @@ void SetMachineRoot(const std::string& hostDirectory);
 // Maps drive `letter` (A-Z, either case) to a host directory, replacing any
 // earlier mapping of it (C: and Z: included); an empty directory removes the
 // mapping, so that C: and Z: fall back to their defaults. False for a bad letter.
+// Only the tests map drives so far (a second drive for paths across drives).
 bool MapDrive(char letter, const std::string& hostDirectory);
 
 // The machine changes only its own drives (C: and the mapped ones): the host's / behind an

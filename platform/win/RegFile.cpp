@@ -1,20 +1,16 @@
-// Registry files: the text formats of the registry editor, read into a document, applied, and written back.
+// Registry files: the text formats of the registry editor, read into a document or straight into the registry.
 #include "platform/win/RegFile.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/win/CodePage.h"
-#include "platform/win/RegistryStore.h"
-#include "platform/win/WinError.h"
+#include "platform/win/RegistryPath.h"
+#include "platform/win/StatusText.h"
 
 namespace win {
 
 namespace {
-
-constexpr const char* Header5 = "Windows Registry Editor Version 5.00";
-// The editor wraps hex data once a line is longer than this many characters.
-constexpr size_t WrapWidth = 76;
 
 bool IsBlank(char32_t c)
 {
@@ -54,11 +50,6 @@ bool StartsWithNoCase(std::u32string_view text, const char* prefix)
             return false;
     }
     return true;
-}
-
-bool IsStringType(DWORD type)
-{
-    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
 std::string LineError(int line, const std::string& reason)
@@ -170,7 +161,7 @@ public:
         if (!m_source.Next(text)) {
             if (m_source.Failed())
                 return SourceFailure();
-            return Fail(1, "empty file (expected \"REGEDIT4\" or \"" + std::string(Header5) + "\")");
+            return Fail(1, "empty file (expected \"REGEDIT4\" or \"" + std::string(kRegEdit5Header) + "\")");
         }
         const std::u32string_view header = TrimBlanks(text);
         if (header == U"REGEDIT4") {
@@ -178,7 +169,7 @@ public:
         } else if (header == U"Windows Registry Editor Version 5.00") {
             m_format = RegFileFormat::Version5;
         } else {
-            return Fail(1, "not a registry file (expected \"REGEDIT4\" or \"" + std::string(Header5) + "\")");
+            return Fail(1, "not a registry file (expected \"REGEDIT4\" or \"" + std::string(kRegEdit5Header) + "\")");
         }
         while (m_source.Next(text)) {
             const std::u32string_view line = TrimBlanks(text);
@@ -406,7 +397,7 @@ private:
                 return Fail(value.line, "\":\" expected after hex");
             if (!ParseHexBytes(std::u32string_view(data).substr(pos + 1), value.data, value.line))
                 return false;
-            if (m_format == RegFileFormat::Version5 && IsStringType(value.type) &&
+            if (m_format == RegFileFormat::Version5 && IsRegStringType(value.type) &&
                 !StringFromUtf16(value, value.line))
                 return false;
         } else {
@@ -475,261 +466,6 @@ private:
     HKEY m_handle = nullptr;
 };
 
-std::string EscapeQuoted(const std::string& ansi)
-{
-    std::string out = "\"";
-    for (char c : ansi) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    out += '"';
-    return Utf8FromAnsi(out);
-}
-
-size_t CharacterCount(const std::string& utf8)
-{
-    size_t n = 0;
-    for (char c : utf8)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
-// A string value the editor writes in quotes: one zero at its end, no other, no line break.
-bool IsPlainString(const std::vector<BYTE>& data)
-{
-    if (data.empty() || data.back() != 0)
-        return false;
-    for (size_t i = 0; i + 1 < data.size(); ++i) {
-        if (data[i] == 0 || data[i] == '\r' || data[i] == '\n')
-            return false;
-    }
-    return true;
-}
-
-void AppendHex(std::string& text, std::string line, const std::vector<BYTE>& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    size_t width = CharacterCount(line);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        line += digits[bytes[i] >> 4];
-        line += digits[bytes[i] & 0xF];
-        width += 2;
-        if (i + 1 < bytes.size()) {
-            line += ',';
-            ++width;
-            if (width > WrapWidth) {
-                text += line + "\\\n";
-                line = "  ";
-                width = 2;
-            }
-        }
-    }
-    text += line + "\n";
-}
-
-std::string ValueLine(const std::string& name, DWORD type, const std::vector<BYTE>& data)
-{
-    const std::string prefix = (name.empty() ? std::string("@") : EscapeQuoted(name)) + "=";
-    if (type == REG_SZ && IsPlainString(data))
-        return prefix + EscapeQuoted(std::string(data.begin(), data.end() - 1)) + "\n";
-    if (type == REG_DWORD && data.size() == 4) {
-        char number[16];
-        std::snprintf(number, sizeof number, "dword:%08x",
-                      static_cast<unsigned>(data[0] | (data[1] << 8) | (data[2] << 16) |
-                                            (static_cast<unsigned>(data[3]) << 24)));
-        return prefix + number + "\n";
-    }
-    std::string head = prefix;
-    std::vector<BYTE> bytes = data;
-    if (type == REG_BINARY) {
-        head += "hex:";
-    } else {
-        char kind[24];
-        std::snprintf(kind, sizeof kind, "hex(%x):", static_cast<unsigned>(type));
-        head += kind;
-        if (IsStringType(type)) {
-            const std::string wide =
-                Utf16LeFromAnsi(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-            bytes.assign(wide.begin(), wide.end());
-        }
-    }
-    std::string text;
-    AppendHex(text, head, bytes);
-    return text;
-}
-
-class RegExporter {
-public:
-    explicit RegExporter(std::string& text) : m_text(text) {}
-
-    LONG Key(HKEY parent, const std::string& subkey, const std::string& display)
-    {
-        HKEY key = nullptr;
-        if (LONG s = RegOpenKeyEx(parent, subkey.c_str(), 0, KEY_READ, &key))
-            return s;
-        const LONG status = Contents(key, display);
-        RegCloseKey(key);
-        return status;
-    }
-
-private:
-    LONG Contents(HKEY key, const std::string& display)
-    {
-        m_text += "[" + Utf8FromAnsi(display) + "]\n";
-        DWORD maxName = 0;
-        DWORD maxData = 0;
-        if (LONG s = RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
-                                     &maxData, nullptr, nullptr))
-            return s;
-        std::vector<char> name(static_cast<size_t>(maxName) + 1);
-        std::vector<BYTE> data(static_cast<size_t>(maxData) + 1);
-        for (DWORD i = 0;; ++i) {
-            DWORD nameLength = static_cast<DWORD>(name.size());
-            DWORD size = static_cast<DWORD>(data.size());
-            DWORD type = 0;
-            const LONG s = RegEnumValue(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
-            if (s == static_cast<LONG>(ERROR_NO_MORE_ITEMS))
-                break;
-            if (s != 0)
-                return s;
-            m_text += ValueLine(std::string(name.data(), nameLength), type,
-                                std::vector<BYTE>(data.begin(), data.begin() + size));
-        }
-        m_text += "\n";
-        std::vector<std::string> subkeys;
-        char subkey[REG_MAX_KEY_NAME + 1];
-        for (DWORD i = 0;; ++i) {
-            const LONG s = RegEnumKey(key, i, subkey, sizeof subkey);
-            if (s == static_cast<LONG>(ERROR_NO_MORE_ITEMS))
-                break;
-            if (s != 0)
-                return s;
-            subkeys.push_back(subkey);
-        }
-        for (const std::string& child : subkeys) {
-            if (LONG s = Key(key, child, display + "\\" + child))
-                return s;
-        }
-        return 0;
-    }
-
-    std::string& m_text;
-};
-
-// The subkey path with every name as the registry keeps it.
-LONG CanonicalPath(HKEY root, const std::string& subkey, std::string& canonical)
-{
-    canonical.clear();
-    HKEY current = root;
-    size_t start = 0;
-    LONG status = 0;
-    while (status == 0 && start < subkey.size()) {
-        size_t end = subkey.find('\\', start);
-        if (end == std::string::npos)
-            end = subkey.size();
-        const std::string part = subkey.substr(start, end - start);
-        start = end + 1;
-        if (part.empty())
-            continue;
-        const std::string folded = RegFoldName(part);
-        char name[REG_MAX_KEY_NAME + 1];
-        std::string found;
-        for (DWORD i = 0;; ++i) {
-            status = RegEnumKey(current, i, name, sizeof name);
-            if (status == static_cast<LONG>(ERROR_NO_MORE_ITEMS))
-                status = static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-            if (status != 0)
-                break;
-            if (RegFoldName(name) == folded) {
-                found = name;
-                break;
-            }
-        }
-        if (status != 0)
-            break;
-        HKEY next = nullptr;
-        status = RegOpenKeyEx(current, found.c_str(), 0, KEY_READ, &next);
-        if (current != root)
-            RegCloseKey(current);
-        current = next;
-        canonical += (canonical.empty() ? "" : "\\") + found;
-    }
-    if (current != root && current)
-        RegCloseKey(current);
-    return status;
-}
-
-std::string FailureText(LONG status)
-{
-    std::string text = StatusText(status);
-    const std::string store = RegStoreMessage();
-    if (!store.empty())
-        text += " (" + store + ")";
-    return text;
-}
-
-}  // namespace
-
-std::string StatusText(LONG status)
-{
-    char buffer[512] = {};
-    const DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                       static_cast<DWORD>(status), 0, buffer, sizeof buffer, nullptr);
-    std::string text = length > 0 ? std::string(buffer, length) : std::string();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    if (text.empty())
-        text = "status " + std::to_string(status);
-    else
-        text += " (status " + std::to_string(status) + ")";
-    return text;
-}
-
-bool SplitRegistryKeyPath(std::string_view path, HKEY& root, std::string& subkey)
-{
-    const size_t slash = path.find('\\');
-    const std::string name = RegFoldName(path.substr(0, slash));
-    const struct {
-        const char* full;
-        const char* shortName;
-        HKEY key;
-    } roots[] = {
-        {"HKEY_LOCAL_MACHINE", "HKLM", HKEY_LOCAL_MACHINE}, {"HKEY_CURRENT_USER", "HKCU", HKEY_CURRENT_USER},
-        {"HKEY_CLASSES_ROOT", "HKCR", HKEY_CLASSES_ROOT},   {"HKEY_USERS", "HKU", HKEY_USERS},
-        {"HKEY_CURRENT_CONFIG", "HKCC", HKEY_CURRENT_CONFIG},
-    };
-    for (const auto& r : roots) {
-        if (name == r.full || name == r.shortName) {
-            root = r.key;
-            subkey = slash == std::string_view::npos ? std::string() : std::string(path.substr(slash + 1));
-            return true;
-        }
-    }
-    return false;
-}
-
-const char* RegistryRootName(HKEY root)
-{
-    if (root == HKEY_LOCAL_MACHINE)
-        return "HKEY_LOCAL_MACHINE";
-    if (root == HKEY_CURRENT_USER)
-        return "HKEY_CURRENT_USER";
-    if (root == HKEY_CLASSES_ROOT)
-        return "HKEY_CLASSES_ROOT";
-    if (root == HKEY_USERS)
-        return "HKEY_USERS";
-    if (root == HKEY_CURRENT_CONFIG)
-        return "HKEY_CURRENT_CONFIG";
-    if (root == HKEY_PERFORMANCE_DATA)
-        return "HKEY_PERFORMANCE_DATA";
-    if (root == HKEY_DYN_DATA)
-        return "HKEY_DYN_DATA";
-    return "Unknown";
-}
-
-namespace {
-
 // The file's encoding by its byte-order mark; false with `error` for one that is not read.
 bool OpenLines(std::string_view bytes, std::string_view& body, RegLineSource::Encoding& encoding, std::string& error)
 {
@@ -790,7 +526,7 @@ bool RegistrySink::Key(const RegFileKey& key, std::string& error)
         }
         const LONG status = RegDeleteTree(root, subkey.c_str());
         if (status != 0 && status != static_cast<LONG>(ERROR_FILE_NOT_FOUND)) {
-            error = LineError(key.line, "cannot delete " + Utf8FromAnsi(key.path) + ": " + FailureText(status));
+            error = LineError(key.line, "cannot delete " + Utf8FromAnsi(key.path) + ": " + RegistryStatusText(status));
             return false;
         }
         return true;
@@ -798,7 +534,7 @@ bool RegistrySink::Key(const RegFileKey& key, std::string& error)
     const LONG status = RegCreateKeyEx(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_handle, nullptr);
     if (status != 0) {
         m_handle = nullptr;
-        error = LineError(key.line, "cannot create " + Utf8FromAnsi(key.path) + ": " + FailureText(status));
+        error = LineError(key.line, "cannot create " + Utf8FromAnsi(key.path) + ": " + RegistryStatusText(status));
         return false;
     }
     return true;
@@ -816,7 +552,7 @@ bool RegistrySink::Value(const RegFileKey&, const RegFileValue& value, std::stri
                                static_cast<DWORD>(value.data.size()));
     }
     if (status != 0) {
-        error = LineError(value.line, "cannot write value \"" + Utf8FromAnsi(value.name) + "\": " + FailureText(status));
+        error = LineError(value.line, "cannot write value \"" + Utf8FromAnsi(value.name) + "\": " + RegistryStatusText(status));
         return false;
     }
     return true;
@@ -828,13 +564,13 @@ bool InTransaction(std::string& error, Write write)
 {
     LONG status = RegBeginTransaction();
     if (status != 0) {
-        error = "cannot use the registry: " + FailureText(status);
+        error = "cannot use the registry: " + RegistryStatusText(status);
         return false;
     }
     bool ok = write();
     status = RegEndTransaction(ok ? TRUE : FALSE);
     if (ok && status != 0) {
-        error = "cannot commit to the registry: " + FailureText(status);
+        error = "cannot commit to the registry: " + RegistryStatusText(status);
         ok = false;
     }
     return ok;
@@ -871,64 +607,6 @@ bool ImportRegFile(std::string_view bytes, std::string& error)
         RegistrySink sink;
         return ParseInto(bytes, sink, nullptr, error);
     });
-}
-
-bool ExportRegText(const std::string& keyPath, std::string& text, std::string& error)
-{
-    text = std::string(Header5) + "\n\n";
-    // One transaction gives a consistent picture while other processes write.
-    LONG status = RegBeginTransaction();
-    if (status != 0) {
-        error = "cannot use the registry: " + FailureText(status);
-        return false;
-    }
-    RegExporter exporter(text);
-    if (keyPath.empty()) {
-        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_USERS, HKEY_CURRENT_CONFIG}) {
-            status = exporter.Key(root, "", RegistryRootName(root));
-            if (status != 0)
-                break;
-        }
-    } else {
-        HKEY root = nullptr;
-        std::string subkey;
-        std::string canonical;
-        if (!SplitRegistryKeyPath(keyPath, root, subkey)) {
-            RegEndTransaction(FALSE);
-            error = "unknown root key in \"" + Utf8FromAnsi(keyPath) + "\"";
-            return false;
-        }
-        status = CanonicalPath(root, subkey, canonical);
-        if (status == 0) {
-            status = exporter.Key(root, canonical,
-                                  std::string(RegistryRootName(root)) + (canonical.empty() ? "" : "\\") + canonical);
-        }
-    }
-    const std::string failure = status != 0 ? FailureText(status) : std::string();
-    RegEndTransaction(FALSE);
-    if (status != 0) {
-        error = (keyPath.empty() ? std::string("registry") : Utf8FromAnsi(keyPath)) + ": " + failure;
-        return false;
-    }
-    return true;
-}
-
-std::string EncodeRegFile(std::string_view utf8Text)
-{
-    std::u32string text;
-    size_t failed = 0;
-    if (!DecodeUtf8(utf8Text, text, failed)) {
-        text.clear();
-        for (char c : utf8Text)
-            text += static_cast<unsigned char>(c);
-    }
-    std::string out = "\xFF\xFE";
-    for (char32_t u : text) {
-        if (u == '\n')
-            AppendUtf16Le(out, '\r');
-        AppendUtf16Le(out, u);
-    }
-    return out;
 }
 
 }  // namespace win

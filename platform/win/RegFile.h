@@ -1,4 +1,4 @@
-// Registry files (.reg) as the registry editor reads and writes them: parsing, applying and exporting.
+// Registry files (.reg) as the registry editor reads them: the file as a document, parsed and applied.
 #pragma once
 
 #include <string>
@@ -27,6 +27,15 @@ struct RegFileKey {
     std::vector<RegFileValue> values;
 };
 
+// The first line of a version 5 file.
+constexpr const char* kRegEdit5Header = "Windows Registry Editor Version 5.00";
+
+// The types whose data are texts: written in UTF-16LE in version 5 files, kept in the code page.
+inline bool IsRegStringType(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
 enum class RegFileFormat {
     Regedit4,  // "REGEDIT4": 8-bit code page; hex(2)/hex(7) data in that code page
     Version5,  // "Windows Registry Editor Version 5.00": hex(1)/hex(2)/hex(7) data in UTF-16LE
@@ -45,29 +54,12 @@ bool ParseRegFile(std::string_view bytes, RegFileDocument& document, std::string
 
 // Applies a parsed file in one registry transaction: either every key and
 // value of it is written (and every deletion done), or nothing is, and
-// `error` says which line failed and why.
+// `error` says which line failed and why. The tools import with ImportRegFile;
+// this stays for the tests, which check a document between parse and apply.
 bool ApplyRegFile(const RegFileDocument& document, std::string& error);
 // Parses and applies a file in one pass and one transaction, line by line, so that the memory
 // it takes does not grow with the file beyond the file itself; on any malformed line or failed
 // write nothing of it is written, and `error` says which line and why.
 bool ImportRegFile(std::string_view bytes, std::string& error);
-
-// The key (and its subtree) as text in the editor's version 5 layout, as
-// UTF-8 lines ending in "\n": header, blank line, each key with its values in
-// enumeration order and a blank line after it. An empty path exports every
-// root (HKEY_CLASSES_ROOT is part of HKEY_LOCAL_MACHINE). Long hex data are
-// wrapped with "\" and a two-space indent at the editor's width.
-bool ExportRegText(const std::string& keyPath, std::string& text, std::string& error);
-// Export text as the editor writes its files: UTF-16LE with byte-order mark and CR LF.
-std::string EncodeRegFile(std::string_view utf8Text);
-
-// Splits "ROOT\subkey" (full root names or the short forms HKLM, HKCU, HKCR,
-// HKU, HKCC, any case) into the root and the subkey path.
-bool SplitRegistryKeyPath(std::string_view path, HKEY& root, std::string& subkey);
-// The full name of a root handle ("HKEY_LOCAL_MACHINE" ...).
-const char* RegistryRootName(HKEY root);
-
-// The system's text of a status, without its line break ("Access is denied.").
-std::string StatusText(LONG status);
 
 }  // namespace win

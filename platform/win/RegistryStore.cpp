@@ -80,11 +80,6 @@ DWORD ClampLength(sqlite3_int64 n)
 
 }  // namespace
 
-const char* RegRootName(RegRoot root)
-{
-    return RootNames[static_cast<int>(root)];
-}
-
 std::string RegFoldName(std::string_view name)
 {
     std::string folded(name);
@@ -473,6 +468,16 @@ void ReadKeyColumns(sqlite3_stmt* s, RegKeyRecord& key)
     key.denyWrite = sqlite3_column_int(s, 5) != 0;
 }
 
+// A value's name, type and data from the first three columns of a row.
+void ReadValueColumns(sqlite3_stmt* s, RegValueRecord& value)
+{
+    value.name = ColumnBytes(s, 0);
+    value.type = static_cast<DWORD>(sqlite3_column_int64(s, 1));
+    const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(s, 2));
+    const int size = sqlite3_column_bytes(s, 2);
+    value.data.assign(data, data + (data ? size : 0));
+}
+
 }  // namespace
 
 LONG RegistryStore::GetKey(RegKeyId id, RegKeyRecord& key)
@@ -639,49 +644,71 @@ void RegistryStore::KeepCursor(std::unordered_map<RegKeyId, EnumCursor>& cursors
     cursors[key] = cursor;
 }
 
-LONG RegistryStore::SubkeyAt(RegKeyId parent, DWORD index, RegKeyRecord& key)
+template <typename Read>
+LONG RegistryStore::EntryAt(std::unordered_map<RegKeyId, EnumCursor>& cursors, RegKeyId owner, DWORD index,
+                            const EnumQueries& queries, Read read)
 {
     int64_t changes = 0;
     int64_t version = 0;
     const bool stamped = DatabaseStamp(changes, version);
-    EnumCursor* cursor = stamped ? UsableCursor(m_subkeyCursors, parent, index, changes, version) : nullptr;
+    EnumCursor* cursor = stamped ? UsableCursor(cursors, owner, index, changes, version) : nullptr;
     sqlite3_stmt* s = nullptr;
     if (cursor && index == cursor->index + 1)
-        s = Prepare("SELECT id, name, class, written, depth, denywrite, uname FROM keys"
-                    " WHERE parent = ?1 AND uname > ?2 ORDER BY uname LIMIT 1");
+        s = Prepare(queries.after);
     else if (cursor)
-        s = Prepare("SELECT id, name, class, written, depth, denywrite, uname FROM keys"
-                    " WHERE parent = ?1 AND uname >= ?2 ORDER BY uname LIMIT 1");
+        s = Prepare(queries.again);
     else
-        s = Prepare("SELECT id, name, class, written, depth, denywrite, uname FROM keys"
-                    " WHERE parent = ?1 ORDER BY uname LIMIT 1 OFFSET ?3");
+        s = Prepare(queries.byOffset);
     if (!s)
-        return Fail(sqlite3_errcode(m_db), "cannot enumerate a key");
+        return Fail(sqlite3_errcode(m_db), queries.failure);
     StatementUse use(s);
-    sqlite3_bind_int64(s, 1, parent);
-    if (cursor)
+    sqlite3_bind_int64(s, 1, owner);
+    if (!cursor)
+        sqlite3_bind_int64(s, 3, index);
+    else if (queries.order == EnumOrder::Name)
         BindText(s, 2, cursor->uname);
     else
-        sqlite3_bind_int64(s, 3, index);
+        sqlite3_bind_int64(s, 2, cursor->id);
     bool row = false;
     if (const LONG status = Step(s, row))
         return status;
     if (!row) {
-        m_subkeyCursors.erase(parent);
+        cursors.erase(owner);
         return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
     }
-    key.id = sqlite3_column_int64(s, 0);
-    key.parent = parent;
-    ReadKeyColumns(s, key);
+    read(s);
     if (stamped) {
         EnumCursor next;
         next.index = index;
-        next.uname = ColumnBytes(s, 6);
+        if (queries.order == EnumOrder::Name)
+            next.uname = ColumnBytes(s, queries.orderColumn);
+        else
+            next.id = sqlite3_column_int64(s, queries.orderColumn);
         next.changes = changes;
         next.version = version;
-        KeepCursor(m_subkeyCursors, parent, next);
+        KeepCursor(cursors, owner, next);
     }
     return 0;
+}
+
+LONG RegistryStore::SubkeyAt(RegKeyId parent, DWORD index, RegKeyRecord& key)
+{
+    static constexpr EnumQueries kSubkeys = {
+        "SELECT id, name, class, written, depth, denywrite, uname FROM keys"
+        " WHERE parent = ?1 AND uname > ?2 ORDER BY uname LIMIT 1",
+        "SELECT id, name, class, written, depth, denywrite, uname FROM keys"
+        " WHERE parent = ?1 AND uname >= ?2 ORDER BY uname LIMIT 1",
+        "SELECT id, name, class, written, depth, denywrite, uname FROM keys"
+        " WHERE parent = ?1 ORDER BY uname LIMIT 1 OFFSET ?3",
+        EnumOrder::Name,
+        6,
+        "cannot enumerate a key",
+    };
+    return EntryAt(m_subkeyCursors, parent, index, kSubkeys, [&](sqlite3_stmt* s) {
+        key.id = sqlite3_column_int64(s, 0);
+        key.parent = parent;
+        ReadKeyColumns(s, key);
+    });
 }
 
 LONG RegistryStore::GetValue(RegKeyId key, std::string_view name, RegValueRecord& value)
@@ -698,56 +725,21 @@ LONG RegistryStore::GetValue(RegKeyId key, std::string_view name, RegValueRecord
         return status;
     if (!row)
         return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-    value.name = ColumnBytes(s, 0);
-    value.type = static_cast<DWORD>(sqlite3_column_int64(s, 1));
-    const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(s, 2));
-    const int size = sqlite3_column_bytes(s, 2);
-    value.data.assign(data, data + (data ? size : 0));
+    ReadValueColumns(s, value);
     return 0;
 }
 
 LONG RegistryStore::ValueAt(RegKeyId key, DWORD index, RegValueRecord& value)
 {
-    int64_t changes = 0;
-    int64_t version = 0;
-    const bool stamped = DatabaseStamp(changes, version);
-    EnumCursor* cursor = stamped ? UsableCursor(m_valueCursors, key, index, changes, version) : nullptr;
-    sqlite3_stmt* s = nullptr;
-    if (cursor && index == cursor->index + 1)
-        s = Prepare("SELECT name, type, data, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1");
-    else if (cursor)
-        s = Prepare("SELECT name, type, data, id FROM vals WHERE key = ?1 AND id >= ?2 ORDER BY id LIMIT 1");
-    else
-        s = Prepare("SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?3");
-    if (!s)
-        return Fail(sqlite3_errcode(m_db), "cannot enumerate values");
-    StatementUse use(s);
-    sqlite3_bind_int64(s, 1, key);
-    if (cursor)
-        sqlite3_bind_int64(s, 2, cursor->id);
-    else
-        sqlite3_bind_int64(s, 3, index);
-    bool row = false;
-    if (const LONG status = Step(s, row))
-        return status;
-    if (!row) {
-        m_valueCursors.erase(key);
-        return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
-    }
-    value.name = ColumnBytes(s, 0);
-    value.type = static_cast<DWORD>(sqlite3_column_int64(s, 1));
-    const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(s, 2));
-    const int size = sqlite3_column_bytes(s, 2);
-    value.data.assign(data, data + (data ? size : 0));
-    if (stamped) {
-        EnumCursor next;
-        next.index = index;
-        next.id = sqlite3_column_int64(s, 3);
-        next.changes = changes;
-        next.version = version;
-        KeepCursor(m_valueCursors, key, next);
-    }
-    return 0;
+    static constexpr EnumQueries kValues = {
+        "SELECT name, type, data, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1",
+        "SELECT name, type, data, id FROM vals WHERE key = ?1 AND id >= ?2 ORDER BY id LIMIT 1",
+        "SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?3",
+        EnumOrder::RowId,
+        3,
+        "cannot enumerate values",
+    };
+    return EntryAt(m_valueCursors, key, index, kValues, [&](sqlite3_stmt* s) { ReadValueColumns(s, value); });
 }
 
 LONG RegistryStore::SetValue(RegKeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size)

@@ -22,7 +22,6 @@ using RegKeyId = int64_t;
 // The roots the store keeps as top-level keys (HKEY_CLASSES_ROOT is a view, not a root).
 enum class RegRoot { LocalMachine, CurrentUser, Users, CurrentConfig, PerformanceData, DynData };
 constexpr int RegRootCount = 6;
-const char* RegRootName(RegRoot root);
 
 struct RegKeyRecord {
     RegKeyId id = 0;
@@ -149,6 +148,23 @@ private:
     EnumCursor* UsableCursor(std::unordered_map<RegKeyId, EnumCursor>& cursors, RegKeyId key, DWORD index,
                              int64_t changes, int64_t version);
     void KeepCursor(std::unordered_map<RegKeyId, EnumCursor>& cursors, RegKeyId key, const EnumCursor& cursor);
+    // How one kind of entry is enumerated: the statement for the row after the cursor's, for the
+    // cursor's row again and for the row at an offset (?1 the owner, ?2 the cursor, ?3 the offset),
+    // and the column the entries are ordered by.
+    enum class EnumOrder { Name, RowId };  // subkeys by folded name, values by row id
+    struct EnumQueries {
+        const char* after;
+        const char* again;
+        const char* byOffset;
+        EnumOrder order;
+        int orderColumn;
+        const char* failure;  // the store's message when the statement cannot be made
+    };
+    // The entry at `index` of `owner`, handed to `read` as a row of its statement; continues from
+    // the owner's cursor where that is usable and keeps the cursor for the next call.
+    template <typename Read>
+    LONG EntryAt(std::unordered_map<RegKeyId, EnumCursor>& cursors, RegKeyId owner, DWORD index,
+                 const EnumQueries& queries, Read read);
     std::unordered_map<RegKeyId, EnumCursor> m_subkeyCursors;  // guarded by m_mutex
     std::unordered_map<RegKeyId, EnumCursor> m_valueCursors;   // guarded by m_mutex
 };

@@ -91,33 +91,6 @@ HRESULT CoInitialize(void*)
     return ++ComInitCount == 1 ? S_OK : S_FALSE;
 }
 
-void CoUninitialize()
-{
-    if (ComInitCount > 0)
-        --ComInitCount;
-}
-
-HRESULT CLSIDFromString(LPCOLESTR text, LPCLSID clsid)
-{
-    if (text == nullptr || clsid == nullptr)
-        return E_INVALIDARG;
-    std::string ascii;
-    if (!AsciiFromWide(text, ascii) || !win::GuidFromText(ascii, *clsid))
-        return CO_E_CLASSSTRING;
-    return S_OK;
-}
-
-int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int size)
-{
-    const std::string text = win::TextFromGuid(guid);
-    if (buffer == nullptr || size < static_cast<int>(text.size()) + 1)
-        return 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        buffer[i] = static_cast<OLECHAR>(text[i]);
-    buffer[text.size()] = 0;
-    return static_cast<int>(text.size()) + 1;
-}
-
 HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid)
 {
     if (progId == nullptr || clsid == nullptr)

@@ -66,21 +66,15 @@ constexpr DWORD ACTIVEOBJECT_STRONG = 0x0;
 constexpr DWORD ACTIVEOBJECT_WEAK = 0x1;
 
 // Initialises COM for the calling thread: S_OK the first time, S_FALSE when it
-// already was. Every call is to be matched by CoUninitialize. OleInitialize
-// initialises COM as well.
+// already was. OleInitialize initialises COM as well. There is no
+// CoUninitialize: the program and the tools keep COM until the thread ends.
 HRESULT CoInitialize(void* reserved);
-void CoUninitialize();
 
 // The class id registered for a ProgID: the default value of
 // HKEY_CLASSES_ROOT\<ProgID>\CLSID, in the form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
 // CO_E_CLASSSTRING when the ProgID is not registered or its class id text is
 // malformed; E_INVALIDARG for a missing argument.
 HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid);
-// Parses "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (hex digits of either case); CO_E_CLASSSTRING otherwise.
-HRESULT CLSIDFromString(LPCOLESTR text, LPCLSID clsid);
-// Writes the braced text of a GUID (upper-case digits, 38 characters and a NUL);
-// returns the characters written with the NUL, 0 when `size` is below 39.
-int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int size);
 
 // The running-object table of the machine (shared by every process that uses
 // the machine root). GetActiveObject hands out an object of that class when a

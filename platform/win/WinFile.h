@@ -1,4 +1,4 @@
-// Win32 file, directory and time functions over the machine root (Windows paths, ANSI texts).
+// Win32 file and directory functions over the machine root (Windows paths, ANSI texts).
 #pragma once
 
 #include "platform/win/WinTypes.h"
@@ -50,12 +50,16 @@ BOOL DeleteFile(LPCSTR path);
 BOOL CopyFile(LPCSTR existing, LPCSTR target, BOOL failIfExists);
 BOOL MoveFile(LPCSTR existing, LPCSTR target);
 DWORD GetFileAttributes(LPCSTR path);
+// The program only reads attributes; the tests set them (read-only files and
+// directories for the failure paths).
 BOOL SetFileAttributes(LPCSTR path, DWORD attributes);
 
 HANDLE CreateFile(LPCSTR path, DWORD access, DWORD shareMode, void* securityAttributes, DWORD disposition,
                   DWORD flagsAndAttributes, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, void* overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, DWORD* written, void* overlapped);
+// Only the tests call SetFilePointer and GetFileSize, to check where ReadFile
+// and WriteFile leave a handle.
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
@@ -71,14 +75,7 @@ BOOL FindClose(HANDLE find);
 DWORD GetCurrentDirectory(DWORD size, LPSTR buffer);
 BOOL SetCurrentDirectory(LPCSTR path);
 UINT GetSystemDirectory(LPSTR buffer, UINT size);
+// Only the tests call GetWindowsDirectory, to check the machine's layout that
+// GetSystemDirectory's answer lies in.
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 DWORD GetFullPathName(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart);
-
-BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
-BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* utc);
-BOOL FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* system);
-BOOL SystemTimeToFileTime(const SYSTEMTIME* system, FILETIME* time);
-void GetSystemTimeAsFileTime(FILETIME* time);
-void GetLocalTime(SYSTEMTIME* time);
-void GetSystemTime(SYSTEMTIME* time);
-LONG CompareFileTime(const FILETIME* a, const FILETIME* b);

@@ -84,6 +84,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD ms);
 // division by zero, 0xC000013A interrupted, 3 for abort), and 1 for a kill.
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
+// (Only the tests call GetExitCodeThread, to check what a worker thread returned; the program never asks.)
 
 void Sleep(DWORD ms);
 

@@ -340,11 +340,6 @@ LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY 
     return status;
 }
 
-LONG RegOpenKey(HKEY key, LPCSTR subKey, PHKEY result)
-{
-    return RegOpenKeyEx(key, subKey, 0, MAXIMUM_ALLOWED, result);
-}
-
 LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR className, DWORD options, REGSAM desired,
                     void* securityAttributes, PHKEY result, DWORD* disposition)
 {

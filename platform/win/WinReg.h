@@ -91,10 +91,10 @@ constexpr DWORD REG_MAX_KEY_DEPTH = 512;
 // name (with or without leading "\\") fails with ERROR_BAD_NETPATH.
 LONG RegConnectRegistry(LPCSTR machineName, HKEY key, PHKEY result);
 LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result);
-LONG RegOpenKey(HKEY key, LPCSTR subKey, PHKEY result);
 // Creates every missing key along the path. `securityAttributes` is accepted and ignored.
 LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR className, DWORD options, REGSAM desired,
                     void* securityAttributes, PHKEY result, DWORD* disposition);
+// Only the tests call RegCreateKey (to build a machine's keys the short way); the program uses RegCreateKeyEx.
 LONG RegCreateKey(HKEY key, LPCSTR subKey, PHKEY result);
 // Closing a predefined root succeeds and does nothing.
 LONG RegCloseKey(HKEY key);

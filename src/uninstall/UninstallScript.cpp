@@ -5,6 +5,7 @@
 
 #include "platform/win/Crt.h"
 #include "platform/win/WinFile.h"
+#include "platform/win/WinTime.h"
 #include "src/INSTOOL.h"
 #include "src/wizard/InstallContext.h"
 

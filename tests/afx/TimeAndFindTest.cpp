@@ -6,6 +6,7 @@
 
 #include "platform/afx/CFileFind.h"
 #include "platform/afx/CTime.h"
+#include "platform/win/WinTime.h"
 #include "tests/support/TempMachine.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/win/Crt.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinFile.h"
+#include "platform/win/WinTime.h"
 #include "src/ErrorState.h"
 #include "src/INSTOOL.h"
 #include "src/wizard/InstallContext.h"

@@ -9,6 +9,7 @@
 
 #include "platform/win/Crt.h"
 #include "platform/win/WinFile.h"
+#include "platform/win/WinTime.h"
 #include "src/wizard/InstallContext.h"
 #include "tests/support/TempMachine.h"
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/win/RegFileWriter.h"
 #include "tests/support/TempMachine.h"
 
 namespace {

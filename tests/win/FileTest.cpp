@@ -11,6 +11,7 @@
 #include "platform/win/Crt.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinFile.h"
+#include "platform/win/WinTime.h"
 #include "tests/support/TempMachine.h"
 
 namespace {

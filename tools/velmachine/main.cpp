@@ -16,7 +16,6 @@
 #include "platform/win/ActiveObjectStub.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
-#include "platform/win/RegFile.h"
 #include "platform/win/RunningObjectTable.h"
 #include "platform/win/WinCom.h"
 #include "platform/win/WinError.h"

@@ -19,7 +19,6 @@
 #include "LzhufEncoder.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
-#include "platform/win/RegFile.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/win/CodePage.h"
 #include "platform/win/Crt.h"
 #include "platform/win/Machine.h"
-#include "platform/win/RegFile.h"
+#include "platform/win/StatusText.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinFile.h"
 #include "src/ErrorState.h"

@@ -14,7 +14,10 @@
 #include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
 #include "platform/win/RegFile.h"
+#include "platform/win/RegFileWriter.h"
+#include "platform/win/RegistryPath.h"
 #include "platform/win/RegistryStore.h"
+#include "platform/win/StatusText.h"
 #include "platform/win/WinReg.h"
 
 namespace {

@@ -1,0 +1,33 @@
+// The system's words for a status code: FormatMessage's text, and the registry store's reason.
+#include "platform/win/StatusText.h"
+
+#include "platform/win/WinError.h"
+#include "platform/win/WinReg.h"
+
+namespace win {
+
+std::string StatusText(LONG status)
+{
+    char buffer[512] = {};
+    const DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                       static_cast<DWORD>(status), 0, buffer, sizeof buffer, nullptr);
+    std::string text = length > 0 ? std::string(buffer, length) : std::string();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (text.empty())
+        text = "status " + std::to_string(status);
+    else
+        text += " (status " + std::to_string(status) + ")";
+    return text;
+}
+
+std::string RegistryStatusText(LONG status)
+{
+    std::string text = StatusText(status);
+    const std::string store = RegStoreMessage();
+    if (!store.empty())
+        text += " (" + store + ")";
+    return text;
+}
+
+}  // namespace win
