@@ -578,6 +578,15 @@ bool InTransaction(std::string& error, Write write)
 
 }  // namespace
 
+std::string RegistryStatusText(LONG status)
+{
+    std::string text = StatusText(status);
+    const std::string store = RegStoreMessage();
+    if (!store.empty())
+        text += " (" + store + ")";
+    return text;
+}
+
 bool ParseRegFile(std::string_view bytes, RegFileDocument& document, std::string& error)
 {
     document = RegFileDocument();

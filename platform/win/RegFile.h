@@ -62,4 +62,8 @@ bool ApplyRegFile(const RegFileDocument& document, std::string& error);
 // write nothing of it is written, and `error` says which line and why.
 bool ImportRegFile(std::string_view bytes, std::string& error);
 
+// The system's text of a registry call's status, with the registry store's own
+// reason when it gave one: the wording of the errors of reading and writing files.
+std::string RegistryStatusText(LONG status);
+
 }  // namespace win

@@ -1,8 +1,7 @@
-// The system's words for a status code: FormatMessage's text, and the registry store's reason.
+// The system's words for a status code, from FormatMessage; shared by the simulated and the native layer.
 #include "platform/win/StatusText.h"
 
 #include "platform/win/WinError.h"
-#include "platform/win/WinReg.h"
 
 namespace win {
 
@@ -12,21 +11,12 @@ std::string StatusText(LONG status)
     const DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                        static_cast<DWORD>(status), 0, buffer, sizeof buffer, nullptr);
     std::string text = length > 0 ? std::string(buffer, length) : std::string();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
     if (text.empty())
         text = "status " + std::to_string(status);
     else
         text += " (status " + std::to_string(status) + ")";
-    return text;
-}
-
-std::string RegistryStatusText(LONG status)
-{
-    std::string text = StatusText(status);
-    const std::string store = RegStoreMessage();
-    if (!store.empty())
-        text += " (" + store + ")";
     return text;
 }
 

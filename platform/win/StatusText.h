@@ -10,8 +10,5 @@ namespace win {
 // The system's text of a status, without its line break, and its number
 // ("Access is denied. (status 5)"); "status N" for a code without a text.
 std::string StatusText(LONG status);
-// The same for a status of a registry call, with the registry store's own
-// reason when it gave one ("... (the database is locked)").
-std::string RegistryStatusText(LONG status);
 
 }  // namespace win

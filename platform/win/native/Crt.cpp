@@ -267,11 +267,6 @@ int _mkdir(const char* path)
     return Result(CreateDirectory(path, nullptr));
 }
 
-int _rmdir(const char* path)
-{
-    return Result(RemoveDirectory(path));
-}
-
 int remove(const char* path)
 {
     return Result(DeleteFile(path));

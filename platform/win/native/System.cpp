@@ -113,9 +113,7 @@ int SystemTimeToFileTime(const void* system, void* time)
 {
     return ::SystemTimeToFileTime(static_cast<const SYSTEMTIME*>(system), FT(time));
 }
-void GetSystemTimeAsFileTime(void* time) { ::GetSystemTimeAsFileTime(FT(time)); }
 void GetLocalTime(void* time) { ::GetLocalTime(static_cast<SYSTEMTIME*>(time)); }
-void GetSystemTime(void* time) { ::GetSystemTime(static_cast<SYSTEMTIME*>(time)); }
 int32_t CompareFileTime(const void* a, const void* b) { return ::CompareFileTime(CFT(a), CFT(b)); }
 
 int32_t RegConnectRegistryA(const char* machine, void* key, void** result)
@@ -240,20 +238,11 @@ int WideCharToMultiByte(unsigned codePage, U32 flags, const char16_t* wide, int 
 }
 
 int32_t CoInitialize(void* reserved) { return ::CoInitialize(reserved); }
-void CoUninitialize() { ::CoUninitialize(); }
 int32_t OleInitialize(void* allocator) { return ::OleInitialize(allocator); }
 void OleUninitialize() { ::OleUninitialize(); }
 int32_t CLSIDFromProgID(const char16_t* progId, void* clsid)
 {
     return ::CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(progId), static_cast<CLSID*>(clsid));
-}
-int32_t CLSIDFromString(const char16_t* text, void* clsid)
-{
-    return ::CLSIDFromString(reinterpret_cast<LPCOLESTR>(text), static_cast<CLSID*>(clsid));
-}
-int StringFromGUID2(const void* guid, char16_t* buffer, int size)
-{
-    return ::StringFromGUID2(ID(guid), reinterpret_cast<LPOLESTR>(buffer), size);
 }
 int32_t GetActiveObject(const void* clsid, void* reserved, void** object)
 {

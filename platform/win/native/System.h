@@ -54,9 +54,7 @@ int FileTimeToLocalFileTime(const void* utc, void* local);
 int LocalFileTimeToFileTime(const void* local, void* utc);
 int FileTimeToSystemTime(const void* time, void* system);
 int SystemTimeToFileTime(const void* system, void* time);
-void GetSystemTimeAsFileTime(void* time);
 void GetLocalTime(void* time);
-void GetSystemTime(void* time);
 int32_t CompareFileTime(const void* a, const void* b);
 
 // Registry (keys as void*, the predefined roots have their Win32 values).
@@ -122,12 +120,9 @@ int WideCharToMultiByte(unsigned codePage, U32 flags, const char16_t* wide, int 
 
 // COM (GUIDs as our type, interfaces as void*: our IUnknown has the system's layout and calling convention).
 int32_t CoInitialize(void* reserved);
-void CoUninitialize();
 int32_t OleInitialize(void* allocator);
 void OleUninitialize();
 int32_t CLSIDFromProgID(const char16_t* progId, void* clsid);
-int32_t CLSIDFromString(const char16_t* text, void* clsid);
-int StringFromGUID2(const void* guid, char16_t* buffer, int size);
 int32_t GetActiveObject(const void* clsid, void* reserved, void** object);
 int32_t RegisterActiveObject(void* object, const void* clsid, U32 flags, U32* registration);
 int32_t RevokeActiveObject(U32 registration, void* reserved);

@@ -75,11 +75,6 @@ HRESULT CoInitialize(void* reserved)
     return sys::CoInitialize(reserved);
 }
 
-void CoUninitialize()
-{
-    sys::CoUninitialize();
-}
-
 HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid)
 {
     if (progId == nullptr || clsid == nullptr)
@@ -87,17 +82,6 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid)
     return sys::CLSIDFromProgID(progId, clsid);
 }
 
-HRESULT CLSIDFromString(LPCOLESTR text, LPCLSID clsid)
-{
-    if (text == nullptr || clsid == nullptr)
-        return E_INVALIDARG;
-    return sys::CLSIDFromString(text, clsid);
-}
-
-int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int size)
-{
-    return sys::StringFromGUID2(&guid, buffer, size);
-}
 
 HRESULT GetActiveObject(REFCLSID clsid, void* reserved, IUnknown** object)
 {

@@ -1,9 +1,6 @@
 // Native Win32: the last-error word, system message texts and local memory of kernel32.
 #include "platform/win/WinError.h"
 
-#include <string>
-
-#include "platform/win/RegFile.h"
 #include "platform/win/native/System.h"
 
 DWORD GetLastError()
@@ -31,21 +28,3 @@ HLOCAL LocalFree(HLOCAL mem)
 {
     return sys::LocalFree(mem);
 }
-
-namespace win {
-
-// The system's text of a status without its line break, and its number.
-std::string StatusText(LONG status)
-{
-    char buffer[512] = {};
-    const DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                       static_cast<DWORD>(status), 0, buffer, sizeof buffer, nullptr);
-    std::string text = length > 0 ? std::string(buffer, length) : std::string();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    if (text.empty())
-        return "status " + std::to_string(status);
-    return text + " (status " + std::to_string(status) + ")";
-}
-
-}  // namespace win

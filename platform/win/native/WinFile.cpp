@@ -1,4 +1,4 @@
-// Native Win32: files, directories and times of kernel32 on the real file system.
+// Native Win32: files and directories of kernel32 on the real file system.
 #include "platform/win/WinFile.h"
 
 #include "platform/win/HandleTable.h"
@@ -123,44 +123,4 @@ UINT GetWindowsDirectory(LPSTR buffer, UINT size)
 DWORD GetFullPathName(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart)
 {
     return sys::GetFullPathNameA(path, size, buffer, filePart);
-}
-
-BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local)
-{
-    return sys::FileTimeToLocalFileTime(utc, local);
-}
-
-BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* utc)
-{
-    return sys::LocalFileTimeToFileTime(local, utc);
-}
-
-BOOL FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* system)
-{
-    return sys::FileTimeToSystemTime(time, system);
-}
-
-BOOL SystemTimeToFileTime(const SYSTEMTIME* system, FILETIME* time)
-{
-    return sys::SystemTimeToFileTime(system, time);
-}
-
-void GetSystemTimeAsFileTime(FILETIME* time)
-{
-    sys::GetSystemTimeAsFileTime(time);
-}
-
-void GetLocalTime(SYSTEMTIME* time)
-{
-    sys::GetLocalTime(time);
-}
-
-void GetSystemTime(SYSTEMTIME* time)
-{
-    sys::GetSystemTime(time);
-}
-
-LONG CompareFileTime(const FILETIME* a, const FILETIME* b)
-{
-    return sys::CompareFileTime(a, b);
 }
