@@ -1,6 +1,7 @@
 // The package archive appended to the setup executable: its index, member lookup and extraction.
 #include "src/INSTOOL.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -108,13 +109,34 @@ bool ReadMembers(crt::FILE* file, PackageArchiveIndex& archive, long trailerPosi
     return crt::ftell(file) == trailerPosition;
 }
 
+// Changes whenever an index is loaded or freed, so that a remembered look-up never outlives it.
+std::atomic<unsigned> IndexGeneration{0};
+
+// The last member found by this thread: the copy worker looks each member up twice in a row (the
+// overwrite check, then the extraction), and the second time costs one comparison.
+struct FoundMember {
+    const PackageArchiveIndex* archive = nullptr;
+    const void* names = nullptr;
+    unsigned count = 0;
+    unsigned generation = 0;
+    unsigned index = 0;
+};
+thread_local FoundMember LastFound;
+
 int FindMember(const PackageArchiveIndex& archive, const char* name)
 {
     if (name == nullptr || archive.Names == nullptr)
         return -1;
+    const unsigned generation = IndexGeneration.load();
+    if (LastFound.archive == &archive && LastFound.names == archive.Names && LastFound.count == archive.MemberCount &&
+        LastFound.generation == generation && archive.Names[LastFound.index] != nullptr &&
+        crt::_stricmp(name, archive.Names[LastFound.index]) == 0)
+        return static_cast<int>(LastFound.index);
     for (unsigned i = 0; i < archive.MemberCount; ++i) {
-        if (archive.Names[i] != nullptr && crt::_stricmp(name, archive.Names[i]) == 0)
+        if (archive.Names[i] != nullptr && crt::_stricmp(name, archive.Names[i]) == 0) {
+            LastFound = FoundMember{&archive, archive.Names, archive.MemberCount, generation, i};
             return static_cast<int>(i);
+        }
     }
     return -1;
 }
@@ -172,6 +194,7 @@ void RemovePartialTarget(const char* targetPath)
 
 int LoadArchiveIndex(const char* path, PackageArchiveIndex& archive)
 {
+    IndexGeneration.fetch_add(1);
     crt::FILE* file = crt::fopen(path, "rb");
     if (file == nullptr)
         return SetError(-3, kModule, kLineOpen);
@@ -247,6 +270,7 @@ int FindArchiveMember(const char* name, const PackageArchiveIndex& archive, uint
 
 void FreeArchiveIndex(PackageArchiveIndex& archive)
 {
+    IndexGeneration.fetch_add(1);
     if (archive.Names != nullptr) {
         for (unsigned i = 0; i < archive.MemberCount; ++i)
             delete[] archive.Names[i];

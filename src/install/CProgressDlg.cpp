@@ -4,8 +4,11 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/afx/AfxUiBackend.h"
 #include "platform/afx/CDataExchange.h"
 #include "platform/afx/CWinApp.h"
+#include "platform/afx/UiThread.h"
+#include "platform/ui/seam/UiBackend.h"
 
 namespace {
 
@@ -16,6 +19,12 @@ constexpr int kProgressBar = 1007;
 constexpr UINT kStatusDrawFlags = DT_NOPREFIX | DT_VCENTER;
 constexpr UINT kCancelQuestion = 29;
 constexpr UINT kCancelCaption = 30;
+// WM_PROGRESS_UPDATE's wParam: copy the status texts (the worker's own request), or show the
+// reports handed over.
+constexpr WPARAM kUpdateTexts = 0;
+constexpr WPARAM kShowReports = 1;
+// The dialog's note to itself that it is on the screen.
+constexpr UINT WM_PROGRESS_SHOWN = WM_USER + 14;
 
 }  // namespace
 
@@ -25,6 +34,7 @@ CProgressDlg::CProgressDlg(CWnd* parent)
     : CDialog(kTemplate, parent), FileLabel(kStatusDrawFlags, 0), ActionLabel(kStatusDrawFlags, 0)
 {
     MapMessage(WM_PROGRESS_UPDATE, &CProgressDlg::OnProgressUpdate);
+    MapMessage(WM_PROGRESS_SHOWN, &CProgressDlg::OnShown);
 }
 
 CProgressDlg::~CProgressDlg()
@@ -48,6 +58,90 @@ void CProgressDlg::SetStatus(const CString& actionText, const CString& fileText)
     std::lock_guard<std::mutex> lock(m_textLock);
     ActionText = actionText;
     FileText = fileText;
+}
+
+void CProgressDlg::WaitUntilShown(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_shownLock);
+    m_shownChanged.wait_for(lock, timeout, [this] { return m_shown; });
+}
+
+void CProgressDlg::ReportStatus(const CString& actionText, const CString& fileText)
+{
+    if (m_followsUpdates) {
+        SetStatus(actionText, fileText);
+        SendMessage(WM_PROGRESS_UPDATE, kUpdateTexts, 0);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        m_reports.push_back(Report{false, actionText, fileText});
+    }
+    HandOver(false);
+}
+
+void CProgressDlg::ReportStep()
+{
+    if (m_followsUpdates) {
+        Progress.StepIt();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        m_reports.push_back(Report{true, CString(), CString()});
+    }
+    HandOver(false);
+}
+
+void CProgressDlg::FlushReports()
+{
+    if (!m_followsUpdates)
+        HandOver(true);
+}
+
+void CProgressDlg::HandOver(bool wait)
+{
+    if (wait) {
+        SendMessage(WM_PROGRESS_UPDATE, kShowReports, 0);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        if (m_handOverPending)
+            return;  // the update on its way takes these reports too
+        m_handOverPending = true;
+    }
+    PostMessage(WM_PROGRESS_UPDATE, kShowReports, 0);
+}
+
+void CProgressDlg::ShowReports()
+{
+    std::vector<Report> reports;
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        reports.swap(m_reports);
+        m_handOverPending = false;
+    }
+    // A backend that shows windows gets the latest texts only; one that records them, each.
+    size_t lastStatus = reports.size();
+    for (size_t i = 0; i < reports.size(); ++i) {
+        if (!reports[i].step)
+            lastStatus = i;
+    }
+    bool first = true;
+    for (size_t i = 0; i < reports.size(); ++i) {
+        const Report& report = reports[i];
+        if (report.step) {
+            Progress.StepIt();
+        } else if (m_recordsUpdates || i == lastStatus) {
+            // Each status is an update of its own, as if it had come by itself.
+            if (!first)
+                UiThread::Get().NextDispatch();
+            first = false;
+            SetStatus(report.actionText, report.fileText);
+            UpdateData(FALSE);
+        }
+    }
 }
 
 void CProgressDlg::BeginQuestion(CDialog* question)
@@ -78,6 +172,16 @@ BOOL CProgressDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CenterWindow(AfxGetMainWnd());
+    if (const UiBackend* backend = CurrentUiBackend()) {
+        m_followsUpdates = backend->FollowsUpdates(static_cast<int>(kTemplate));
+        m_recordsUpdates = backend->RecordsUpdates();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_shownLock);
+        m_shown = false;
+    }
+    // Handled once the modal loop runs, which is after the dialog has been shown.
+    PostMessage(WM_PROGRESS_SHOWN, 0, 0);
     if (WorkerProc != nullptr && StopFlag != nullptr) {
         s_workerActive.store(true);
         WorkerThread = AfxBeginThread(WorkerProc, this, THREAD_PRIORITY_NORMAL, 0, 0, nullptr);
@@ -91,9 +195,20 @@ BOOL CProgressDlg::OnInitDialog()
     return TRUE;
 }
 
-LRESULT CProgressDlg::OnProgressUpdate(WPARAM /*wParam*/, LPARAM /*lParam*/)
+LRESULT CProgressDlg::OnProgressUpdate(WPARAM wParam, LPARAM /*lParam*/)
 {
-    UpdateData(FALSE);
+    if (wParam == kShowReports)
+        ShowReports();
+    else
+        UpdateData(FALSE);
+    return 0;
+}
+
+LRESULT CProgressDlg::OnShown(WPARAM /*wParam*/, LPARAM /*lParam*/)
+{
+    std::lock_guard<std::mutex> lock(m_shownLock);
+    m_shown = true;
+    m_shownChanged.notify_all();
     return 0;
 }
 

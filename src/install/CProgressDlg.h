@@ -2,8 +2,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "platform/afx/CButton.h"
 #include "platform/afx/CDialog.h"
@@ -31,6 +34,17 @@ public:
     // Worker side: sets both status texts at once (the dialog reads them only
     // in its update handler, under the same lock).
     void SetStatus(const CString& actionText, const CString& fileText);
+    // Worker side: waits until the dialog is on the screen, at most `timeout`, so that the work
+    // it shows does not begin unseen.
+    void WaitUntilShown(std::chrono::milliseconds timeout);
+    // Worker side: the status texts of the next item, and a step of the bar. They are handed over
+    // without waiting for the dialog, several at once while it is busy; a backend that records
+    // every change still gets each of them, in order, and one that acts on status updates gets
+    // them one at a time, each before the worker goes on (as with SetStatus and a sent update).
+    void ReportStatus(const CString& actionText, const CString& fileText);
+    void ReportStep();
+    // Worker side: everything reported is shown before this returns; before a question or the end.
+    void FlushReports();
     // Worker side: `question` is about to run modally; Cancel may end it from now on.
     void BeginQuestion(CDialog* question);
     // Worker side: the question's DoModal has returned; after this the dialog
@@ -61,12 +75,30 @@ protected:
     BOOL OnInitDialog() override;
     void OnCancel() override;
     LRESULT OnProgressUpdate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnShown(WPARAM wParam, LPARAM lParam);
 
 private:
     // Asks the worker to stop, ends its question, waits for it and deletes its thread object.
     void StopWorker();
+    // Hands the reports over when none are on their way; `wait`: and waits until they are shown.
+    void HandOver(bool wait);
+    // User-interface side: shows the reports handed over.
+    void ShowReports();
+
+    struct Report {
+        bool step = false;  // a step of the bar, else the two texts
+        CString actionText;
+        CString fileText;
+    };
 
     std::mutex m_textLock;
+    std::vector<Report> m_reports;      // guarded by m_textLock
+    bool m_handOverPending = false;     // guarded by m_textLock: an update is on its way
+    bool m_followsUpdates = false;      // set before the worker starts
+    bool m_recordsUpdates = false;
+    std::mutex m_shownLock;
+    std::condition_variable m_shownChanged;
+    bool m_shown = false;               // guarded by m_shownLock
     std::mutex m_questionLock;
     static std::atomic<bool> s_workerActive;
 };

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "platform/afx/AfxResource.h"
 #include "src/ErrorState.h"
@@ -45,6 +44,7 @@ CString LinePath(const char* target, int flags)
 
 void Finish(CProgressDlg* dialog, int outcome)
 {
+    dialog->FlushReports();
     dialog->Outcome.store(outcome);
     dialog->PostMessage(WM_CLOSE, 0, 0);
 }
@@ -61,6 +61,7 @@ void CopyLines(CProgressDlg* dialog, ScriptReader& script)
                 return;
             // A read error is no end of the script: the lines after it were never installed.
             if (read == ScriptReader::Read::Error) {
+                dialog->FlushReports();
                 ShowInstallError();
                 Finish(dialog, 2);
             } else {
@@ -71,7 +72,7 @@ void CopyLines(CProgressDlg* dialog, ScriptReader& script)
         if (script.IsComment()) {
             if (StopRequested())
                 return;
-            dialog->Progress.StepIt();
+            dialog->ReportStep();
             continue;
         }
         const int flags = script.FlagValue();
@@ -85,8 +86,7 @@ void CopyLines(CProgressDlg* dialog, ScriptReader& script)
 
         CString action;
         action.LoadString(kCopyingFile);
-        dialog->SetStatus(action, path);
-        dialog->SendMessage(WM_PROGRESS_UPDATE, 0, 0);
+        dialog->ReportStatus(action, path);
 
         const int decision = CheckOverwrite(path, member, dialog, flags & kNoQuestionBit);
         if (decision == 0) {
@@ -95,6 +95,7 @@ void CopyLines(CProgressDlg* dialog, ScriptReader& script)
                 CString caption;
                 AfxFormatString1(text, kExtractFailed, path);
                 caption.LoadString(kErrorCaption);
+                dialog->FlushReports();
                 if (dialog->MessageBox(text, caption, MB_YESNO | MB_ICONERROR) != IDYES) {
                     Finish(dialog, 2);
                     return;
@@ -110,7 +111,7 @@ void CopyLines(CProgressDlg* dialog, ScriptReader& script)
         (void)LogInstalledFile(path, ScriptLineFlag.load());
         if (StopRequested())
             return;
-        dialog->Progress.StepIt();
+        dialog->ReportStep();
     }
 }
 
@@ -119,7 +120,8 @@ void CopyLines(CProgressDlg* dialog, ScriptReader& script)
 UINT CopyWorker(LPVOID param)
 {
     auto* dialog = static_cast<CProgressDlg*>(param);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The work begins once the dialog that shows it is on the screen.
+    dialog->WaitUntilShown(std::chrono::milliseconds(200));
     dialog->SetStatus("", "");
     dialog->PostMessage(WM_PROGRESS_UPDATE, 0, 0);
 

@@ -75,6 +75,9 @@ CString QuestionFormat(UINT id, const char* fallback, const char* conversions)
 // Runs one question and returns its answer (0 when it was ended from outside).
 int Ask(CProgressDlg* progress, const CString& question, int focus)
 {
+    // What the worker reported so far is on the screen before the question.
+    if (progress != nullptr)
+        progress->FlushReports();
     auto* dialog = new COverwriteDlg(AfxGetMainWnd());
     if (progress != nullptr)
         progress->BeginQuestion(dialog);

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/afx/AfxResource.h"
@@ -117,6 +116,7 @@ CString SharedKeyOf(const CString& unexpandedKey)
 // Ends the phase: the outcome first, so that the dialog closes without asking.
 void Finish(CProgressDlg* dialog, int32_t outcome)
 {
+    dialog->FlushReports();
     dialog->Outcome.store(outcome);
     dialog->PostMessage(WM_CLOSE, 0, 0);
 }
@@ -177,14 +177,14 @@ bool ShowBatch(CProgressDlg* dialog, const std::vector<PendingValue>& batch, siz
         const PendingValue& value = batch[i];
         CString shown;
         shown.Format("%s\\%s", static_cast<const char*>(value.key), static_cast<const char*>(value.name));
-        dialog->SetStatus(action, shown);
-        dialog->SendMessage(WM_PROGRESS_UPDATE, 0, 0);
+        dialog->ReportStatus(action, shown);
         if (i == written) {
+            dialog->FlushReports();
             ShowWriteFailure(dialog, value.key, value.name);
             Finish(dialog, 2);
             return false;
         }
-        dialog->Progress.StepIt();
+        dialog->ReportStep();
         if (StopRequested())
             return false;
     }
@@ -196,7 +196,8 @@ bool ShowBatch(CProgressDlg* dialog, const std::vector<PendingValue>& batch, siz
 UINT RegistryWorker(LPVOID param)
 {
     auto* dialog = static_cast<CProgressDlg*>(param);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The work begins once the dialog that shows it is on the screen.
+    dialog->WaitUntilShown(std::chrono::milliseconds(200));
     dialog->SetStatus("", "");
     dialog->PostMessage(WM_PROGRESS_UPDATE, 0, 0);
 
@@ -245,8 +246,10 @@ UINT RegistryWorker(LPVOID param)
                 return 0;
             // A read error is no end of the script: the lines after it were never written.
             const bool readFailed = read == ScriptReader::Read::Error;
-            if (readFailed)
+            if (readFailed) {
+                dialog->FlushReports();
                 ShowInstallError();
+            }
             Finish(dialog, readFailed ? 2 : 0);
             return 0;
         }

@@ -239,6 +239,15 @@ void ScriptBackend::LogControl(const UiWindow& c)
     m_transcript.Write(line);
 }
 
+bool ScriptBackend::FollowsUpdates(int dialogId) const
+{
+    for (size_t i = m_next; i < m_answers.size(); ++i) {
+        if (m_answers[i].dialogId == dialogId && m_answers[i].afterUpdates > 0)
+            return true;
+    }
+    return false;
+}
+
 void ScriptBackend::WindowShown(const UiWindow& dialog)
 {
     if (dialog.kind == WindowKind::MsgBox)

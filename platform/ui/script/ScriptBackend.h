@@ -48,6 +48,8 @@ public:
     void Wake() override;
     void Summary(const std::string& summary) override;
     int Finish(int exitCode) override;
+    bool FollowsUpdates(int dialogId) const override;
+    bool RecordsUpdates() const override { return true; }
 
     const std::vector<std::string>& TranscriptLines() const { return m_transcript.Lines(); }
     // Answers not used yet.

@@ -81,6 +81,13 @@ public:
     // Any thread: something was queued for the user-interface thread (or a
     // worker changed its state); a Pump that waits returns soon.
     virtual void Wake() = 0;
+    // Whether the status changes of a dialog of template `dialogId` must reach the backend one at
+    // a time, each before its sender goes on: true for a backend that acts on them (an answer that
+    // waits for a number of updates). Otherwise a worker may hand several over at once.
+    virtual bool FollowsUpdates(int /*dialogId*/) const { return false; }
+    // Whether the backend records every change of a window (a transcript): then changes handed
+    // over together are still made one by one; one that only shows windows gets the latest.
+    virtual bool RecordsUpdates() const { return false; }
     // The line that sums up the program's run (AfxSetRunSummary), just before Finish:
     // kept by a backend that records the run; one that shows windows shows nothing.
     virtual void Summary(const std::string& /*summary*/) {}
