@@ -77,10 +77,7 @@ void CDC::AttachToWindow(HWND window)
 {
     m_window = window;
     // The window table belongs to the user-interface thread.
-    const HFONT font = RunOnUiThread([&]() -> HFONT {
-        WindowRecord* record = LookupWindow(window);
-        return record ? record->hfont : nullptr;
-    });
+    const HFONT font = WithWindowRecord(window, HFONT{nullptr}, [](WindowRecord& record) { return record.hfont; });
     if (font)
         SelectObject(reinterpret_cast<HGDIOBJ>(font));
 }
@@ -197,18 +194,15 @@ void CDC::Emit(const DrawOp& op)
 {
     if (!m_window)
         return;
-    RunOnUiThread([&] {
-        WindowRecord* record = LookupWindow(m_window);
-        if (!record)
-            return;
+    WithWindowRecord(m_window, [&](WindowRecord& record) {
         // Inside the window's painting the op joins its list, which is
         // presented when the painting ends; drawing at another time comes on
         // top of what the window shows and is presented at once.
-        record->paintOps.push_back(op);
-        if (record->painting)
+        record.paintOps.push_back(op);
+        if (record.painting)
             return;
         if (UiBackend* backend = CurrentUiBackend())
-            backend->Present(*record, record->paintOps, record->paintOps.size() - 1);
+            backend->Present(record, record.paintOps, record.paintOps.size() - 1);
     });
 }
 

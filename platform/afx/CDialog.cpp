@@ -365,9 +365,8 @@ void CDialog::GotoDlgCtrl(CWnd* control)
 
 DWORD CDialog::GetDefID() const
 {
-    return RunOnUiThread([&]() -> DWORD {
-        WindowRecord* dialog = LookupWindow(m_hWnd);
-        UiWindow* button = dialog ? dialog->DefaultButton() : nullptr;
+    return WithWindowRecord(m_hWnd, static_cast<DWORD>(IDOK), [](WindowRecord& dialog) {
+        UiWindow* button = dialog.DefaultButton();
         return button ? static_cast<DWORD>(button->controlId) : static_cast<DWORD>(IDOK);
     });
 }

@@ -51,37 +51,31 @@ CWnd::~CWnd()
 {
     if (!m_hWnd)
         return;
-    RunOnUiThread([&] {
-        if (WindowRecord* record = LookupWindow(m_hWnd)) {
-            if (record->wnd == this)
-                record->wnd = nullptr;
-        }
+    WithWindowRecord(m_hWnd, [&](WindowRecord& record) {
+        if (record.wnd == this)
+            record.wnd = nullptr;
     });
 }
 
 CWnd* CWnd::FromHandle(HWND window)
 {
-    return RunOnUiThread([&]() -> CWnd* {
-        WindowRecord* record = LookupWindow(window);
-        if (!record)
-            return nullptr;
-        if (record->wnd)
-            return record->wnd;
-        if (!record->wrapper) {
-            record->wrapper = MakeWrapper(record->kind);
-            record->wrapper->m_hWnd = window;
+    return WithWindowRecord(window, static_cast<CWnd*>(nullptr), [&](WindowRecord& record) -> CWnd* {
+        if (record.wnd)
+            return record.wnd;
+        if (!record.wrapper) {
+            record.wrapper = MakeWrapper(record.kind);
+            record.wrapper->m_hWnd = window;
         }
-        return record->wrapper.get();
+        return record.wrapper.get();
     });
 }
 
 BOOL CWnd::SubclassWindow(HWND window)
 {
-    return RunOnUiThread([&]() -> BOOL {
-        WindowRecord* record = LookupWindow(window);
-        if (!record || (record->wnd && record->wnd != this))
+    return WithWindowRecord(window, FALSE, [&](WindowRecord& record) -> BOOL {
+        if (record.wnd && record.wnd != this)
             return FALSE;
-        record->wnd = this;
+        record.wnd = this;
         m_hWnd = window;
         return TRUE;
     });
@@ -98,11 +92,11 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
 HWND CWnd::UnsubclassWindow()
 {
     return RunOnUiThread([&]() -> HWND {
-        HWND window = m_hWnd;
-        if (WindowRecord* record = LookupWindow(window)) {
-            if (record->wnd == this)
-                record->wnd = nullptr;
-        }
+        const HWND window = m_hWnd;
+        WithWindowRecord(window, [&](WindowRecord& record) {
+            if (record.wnd == this)
+                record.wnd = nullptr;
+        });
         m_hWnd = nullptr;
         return window;
     });
@@ -110,26 +104,21 @@ HWND CWnd::UnsubclassWindow()
 
 CWnd* CWnd::GetDlgItem(int id) const
 {
-    return RunOnUiThread([&]() -> CWnd* {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        UiWindow* child = record ? record->FindChild(id) : nullptr;
+    return WithWindowRecord(m_hWnd, static_cast<CWnd*>(nullptr), [&](WindowRecord& record) -> CWnd* {
+        UiWindow* child = record.FindChild(id);
         return child ? FromHandle(child->handle) : nullptr;
     });
 }
 
 int CWnd::GetDlgCtrlID() const
 {
-    return RunOnUiThread([&]() -> int {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        return record ? record->controlId : 0;
-    });
+    return WithWindowRecord(m_hWnd, 0, [](WindowRecord& record) { return record.controlId; });
 }
 
 CWnd* CWnd::GetParent() const
 {
-    return RunOnUiThread([&]() -> CWnd* {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        return record && record->parent ? FromHandle(record->parent->handle) : nullptr;
+    return WithWindowRecord(m_hWnd, static_cast<CWnd*>(nullptr), [](WindowRecord& record) {
+        return record.parent ? FromHandle(record.parent->handle) : nullptr;
     });
 }
 
@@ -154,10 +143,7 @@ void CWnd::SetWindowText(LPCSTR text)
 
 void CWnd::GetWindowText(CString& text) const
 {
-    text = RunOnUiThread([&]() -> std::string {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        return record ? record->text : std::string();
-    });
+    text = WithWindowRecord(m_hWnd, std::string(), [](WindowRecord& record) { return record.text; });
 }
 
 int CWnd::GetWindowText(LPSTR buffer, int size) const
@@ -172,15 +158,12 @@ int CWnd::GetWindowTextLength() const
 
 BOOL CWnd::EnableWindow(BOOL enable)
 {
-    return RunOnUiThread([&]() -> BOOL {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
-            return FALSE;
-        const BOOL wasDisabled = record->enabled ? FALSE : TRUE;
-        if (record->enabled != (enable != FALSE)) {
-            record->enabled = enable != FALSE;
-            record->needsPaint = true;
-            NotifyWindowChanged(*record, WindowChange::Enabled);
+    return WithWindowRecord(m_hWnd, FALSE, [&](WindowRecord& record) -> BOOL {
+        const BOOL wasDisabled = record.enabled ? FALSE : TRUE;
+        if (record.enabled != (enable != FALSE)) {
+            record.enabled = enable != FALSE;
+            record.needsPaint = true;
+            NotifyWindowChanged(record, WindowChange::Enabled);
         }
         return wasDisabled;
     });
@@ -188,35 +171,29 @@ BOOL CWnd::EnableWindow(BOOL enable)
 
 BOOL CWnd::IsWindowEnabled() const
 {
-    return RunOnUiThread([&]() -> BOOL {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        return record && record->enabled ? TRUE : FALSE;
-    });
+    return WithWindowRecord(m_hWnd, FALSE, [](WindowRecord& record) { return record.enabled ? TRUE : FALSE; });
 }
 
 BOOL CWnd::ShowWindow(int command)
 {
-    return RunOnUiThread([&]() -> BOOL {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
-            return FALSE;
-        const BOOL wasVisible = record->visible ? TRUE : FALSE;
+    return WithWindowRecord(m_hWnd, FALSE, [&](WindowRecord& record) -> BOOL {
+        const BOOL wasVisible = record.visible ? TRUE : FALSE;
         const bool visible = command != SW_HIDE;
-        if (command == SW_SHOWMAXIMIZED && !record->parent) {
+        if (command == SW_SHOWMAXIMIZED && !record.parent) {
             const SIZE screen = Screen();
-            record->rect = RECT{0, 0, screen.cx, screen.cy};
-            record->maximized = true;
-            NotifyWindowChanged(*record, WindowChange::Placement);
+            record.rect = RECT{0, 0, screen.cx, screen.cy};
+            record.maximized = true;
+            NotifyWindowChanged(record, WindowChange::Placement);
         } else if (command == SW_RESTORE || command == SW_SHOWNORMAL) {
-            record->maximized = false;
+            record.maximized = false;
         }
-        if (record->visible != visible) {
-            record->visible = visible;
+        if (record.visible != visible) {
+            record.visible = visible;
             if (visible) {
-                record->needsPaint = true;
-                record->needsErase = true;
+                record.needsPaint = true;
+                record.needsErase = true;
             }
-            NotifyWindowChanged(*record, WindowChange::Visible);
+            NotifyWindowChanged(record, WindowChange::Visible);
         }
         return wasVisible;
     });
@@ -224,10 +201,7 @@ BOOL CWnd::ShowWindow(int command)
 
 BOOL CWnd::IsWindowVisible() const
 {
-    return RunOnUiThread([&]() -> BOOL {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        return record && record->visible ? TRUE : FALSE;
-    });
+    return WithWindowRecord(m_hWnd, FALSE, [](WindowRecord& record) { return record.visible ? TRUE : FALSE; });
 }
 
 BOOL CWnd::IsIconic() const
@@ -237,23 +211,17 @@ BOOL CWnd::IsIconic() const
 
 BOOL CWnd::IsZoomed() const
 {
-    return RunOnUiThread([&]() -> BOOL {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        return record && record->maximized ? TRUE : FALSE;
-    });
+    return WithWindowRecord(m_hWnd, FALSE, [](WindowRecord& record) { return record.maximized ? TRUE : FALSE; });
 }
 
 CWnd* CWnd::SetFocus()
 {
-    return RunOnUiThread([&]() -> CWnd* {
+    return WithWindowRecord(m_hWnd, static_cast<CWnd*>(nullptr), [](WindowRecord& record) {
         UiThread& ui = UiThread::Get();
         const HWND previous = ui.Focus();
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
-            return nullptr;
-        ui.SetFocusWindow(m_hWnd);
-        if (previous != m_hWnd)
-            NotifyWindowChanged(*record, WindowChange::Focus);
+        ui.SetFocusWindow(record.handle);
+        if (previous != record.handle)
+            NotifyWindowChanged(record, WindowChange::Focus);
         return FromHandle(previous);
     });
 }
@@ -265,14 +233,11 @@ CWnd* CWnd::GetFocus()
 
 DWORD CWnd::GetStyle() const
 {
-    return RunOnUiThread([&]() -> DWORD {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
-            return 0;
-        DWORD style = record->style & ~(WS_VISIBLE | WS_DISABLED);
-        if (record->visible)
+    return WithWindowRecord(m_hWnd, DWORD{0}, [](WindowRecord& record) {
+        DWORD style = record.style & ~(WS_VISIBLE | WS_DISABLED);
+        if (record.visible)
             style |= WS_VISIBLE;
-        if (!record->enabled)
+        if (!record.enabled)
             style |= WS_DISABLED;
         return style;
     });
@@ -280,49 +245,37 @@ DWORD CWnd::GetStyle() const
 
 DWORD CWnd::GetExStyle() const
 {
-    return RunOnUiThread([&]() -> DWORD {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        return record ? record->exStyle : 0;
-    });
+    return WithWindowRecord(m_hWnd, DWORD{0}, [](WindowRecord& record) { return record.exStyle; });
 }
 
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT /*flags*/)
 {
-    return RunOnUiThread([&]() -> BOOL {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
+    return WithWindowRecord(m_hWnd, FALSE, [&](WindowRecord& record) -> BOOL {
+        const DWORD style = (record.style & ~remove) | add;
+        if (style == record.style)
             return FALSE;
-        const DWORD style = (record->style & ~remove) | add;
-        if (style == record->style)
-            return FALSE;
-        record->style = style;
-        NotifyWindowChanged(*record, WindowChange::Style);
+        record.style = style;
+        NotifyWindowChanged(record, WindowChange::Style);
         return TRUE;
     });
 }
 
 void CWnd::GetClientRect(LPRECT rect) const
 {
-    *rect = RunOnUiThread([&]() -> RECT {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
-            return RECT{0, 0, 0, 0};
-        return RECT{0, 0, record->rect.right - record->rect.left, record->rect.bottom - record->rect.top};
+    *rect = WithWindowRecord(m_hWnd, RECT{0, 0, 0, 0}, [](WindowRecord& record) {
+        return RECT{0, 0, record.rect.right - record.rect.left, record.rect.bottom - record.rect.top};
     });
 }
 
 void CWnd::GetWindowRect(LPRECT rect) const
 {
-    *rect = RunOnUiThread([&]() -> RECT {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
-            return RECT{0, 0, 0, 0};
-        RECT r = record->rect;
-        if (record->parent && !record->IsDialog()) {
-            r.left += record->parent->rect.left;
-            r.right += record->parent->rect.left;
-            r.top += record->parent->rect.top;
-            r.bottom += record->parent->rect.top;
+    *rect = WithWindowRecord(m_hWnd, RECT{0, 0, 0, 0}, [](WindowRecord& record) {
+        RECT r = record.rect;
+        if (record.parent && !record.IsDialog()) {
+            r.left += record.parent->rect.left;
+            r.right += record.parent->rect.left;
+            r.top += record.parent->rect.top;
+            r.bottom += record.parent->rect.top;
         }
         return r;
     });
@@ -330,13 +283,10 @@ void CWnd::GetWindowRect(LPRECT rect) const
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL /*repaint*/)
 {
-    RunOnUiThread([&] {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
-            return;
-        record->rect = RECT{x, y, x + width, y + height};
-        record->needsPaint = true;
-        NotifyWindowChanged(*record, WindowChange::Placement);
+    WithWindowRecord(m_hWnd, [&](WindowRecord& record) {
+        record.rect = RECT{x, y, x + width, y + height};
+        record.needsPaint = true;
+        NotifyWindowChanged(record, WindowChange::Placement);
     });
 }
 
@@ -347,24 +297,21 @@ void CWnd::MoveWindow(LPCRECT rect, BOOL repaint)
 
 void CWnd::CenterWindow(CWnd* alternateOwner)
 {
-    RunOnUiThread([&] {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
-            return;
+    WithWindowRecord(m_hWnd, [&](WindowRecord& record) {
         const SIZE screen = Screen();
         RECT over{0, 0, screen.cx, screen.cy};
-        WindowRecord* owner = alternateOwner ? LookupWindow(alternateOwner->m_hWnd) : record->Parent();
-        if (owner && owner != record && owner->visible)
+        WindowRecord* owner = alternateOwner ? LookupWindow(alternateOwner->m_hWnd) : record.Parent();
+        if (owner && owner != &record && owner->visible)
             over = owner->rect;
-        const int width = record->rect.right - record->rect.left;
-        const int height = record->rect.bottom - record->rect.top;
+        const int width = record.rect.right - record.rect.left;
+        const int height = record.rect.bottom - record.rect.top;
         int left = over.left + ((over.right - over.left) - width) / 2;
         int top = over.top + ((over.bottom - over.top) - height) / 2;
         // Kept on the screen, as the system does.
         left = std::max(0, std::min(left, static_cast<int>(screen.cx) - width));
         top = std::max(0, std::min(top, static_cast<int>(screen.cy) - height));
-        record->rect = RECT{left, top, left + width, top + height};
-        NotifyWindowChanged(*record, WindowChange::Placement);
+        record.rect = RECT{left, top, left + width, top + height};
+        NotifyWindowChanged(record, WindowChange::Placement);
     });
 }
 
@@ -372,24 +319,21 @@ BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement)
 {
     if (!placement)
         return FALSE;
-    return RunOnUiThread([&]() -> BOOL {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
-            return FALSE;
+    return WithWindowRecord(m_hWnd, FALSE, [&](WindowRecord& record) -> BOOL {
         const RECT& normal = placement->rcNormalPosition;
         if (placement->showCmd != SW_SHOWMAXIMIZED && normal.right > normal.left && normal.bottom > normal.top)
-            record->rect = normal;
+            record.rect = normal;
         if (placement->showCmd == SW_SHOWMAXIMIZED) {
             const SIZE screen = Screen();
-            record->rect = RECT{0, 0, screen.cx, screen.cy};
-            record->maximized = true;
+            record.rect = RECT{0, 0, screen.cx, screen.cy};
+            record.maximized = true;
         } else {
-            record->maximized = false;
+            record.maximized = false;
         }
-        record->visible = placement->showCmd != SW_HIDE;
-        record->needsPaint = record->visible;
-        record->needsErase = record->visible;
-        NotifyWindowChanged(*record, WindowChange::Placement);
+        record.visible = placement->showCmd != SW_HIDE;
+        record.needsPaint = record.visible;
+        record.needsErase = record.visible;
+        NotifyWindowChanged(record, WindowChange::Placement);
         return TRUE;
     });
 }
@@ -398,14 +342,11 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const
 {
     if (!placement)
         return FALSE;
-    return RunOnUiThread([&]() -> BOOL {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
-            return FALSE;
+    return WithWindowRecord(m_hWnd, FALSE, [&](WindowRecord& record) -> BOOL {
         *placement = WINDOWPLACEMENT{};
         placement->length = sizeof(WINDOWPLACEMENT);
-        placement->showCmd = !record->visible ? SW_HIDE : record->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-        placement->rcNormalPosition = record->rect;
+        placement->showCmd = !record.visible ? SW_HIDE : record.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+        placement->rcNormalPosition = record.rect;
         return TRUE;
     });
 }
@@ -418,11 +359,8 @@ HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
 
 HICON CWnd::GetIcon(BOOL bigIcon) const
 {
-    return RunOnUiThread([&]() -> HICON {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
-            return nullptr;
-        return bigIcon ? record->bigIconHandle : record->smallIconHandle;
+    return WithWindowRecord(m_hWnd, HICON{nullptr}, [&](WindowRecord& record) {
+        return bigIcon ? record.bigIconHandle : record.smallIconHandle;
     });
 }
 
@@ -433,26 +371,23 @@ void CWnd::SetFont(CFont* font, BOOL redraw)
 
 CFont* CWnd::GetFont() const
 {
-    return RunOnUiThread([&]() -> CFont* {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record || !record->hfont)
+    return WithWindowRecord(m_hWnd, static_cast<CFont*>(nullptr), [](WindowRecord& record) -> CFont* {
+        if (!record.hfont)
             return nullptr;
-        if (!record->fontWrapper) {
-            record->fontWrapper = std::make_shared<CFont>();
-            record->fontWrapper->AttachBorrowed(reinterpret_cast<HGDIOBJ>(record->hfont));
-        } else if (record->fontWrapper->m_hObject != reinterpret_cast<HGDIOBJ>(record->hfont)) {
-            record->fontWrapper->AttachBorrowed(reinterpret_cast<HGDIOBJ>(record->hfont));
+        if (!record.fontWrapper) {
+            record.fontWrapper = std::make_shared<CFont>();
+            record.fontWrapper->AttachBorrowed(reinterpret_cast<HGDIOBJ>(record.hfont));
+        } else if (record.fontWrapper->m_hObject != reinterpret_cast<HGDIOBJ>(record.hfont)) {
+            record.fontWrapper->AttachBorrowed(reinterpret_cast<HGDIOBJ>(record.hfont));
         }
-        return record->fontWrapper.get();
+        return record.fontWrapper.get();
     });
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc)
 {
-    return RunOnUiThread([&]() -> UINT_PTR {
-        if (!LookupWindow(m_hWnd))
-            return 0;
-        return UiThread::Get().SetTimer(m_hWnd, id, elapse, proc);
+    return WithWindowRecord(m_hWnd, UINT_PTR{0}, [&](WindowRecord& record) {
+        return UiThread::Get().SetTimer(record.handle, id, elapse, proc);
     });
 }
 
@@ -473,10 +408,7 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const
 
 BOOL CWnd::RedrawWindow(LPCRECT /*rect*/, void* /*region*/, UINT flags)
 {
-    return RunOnUiThread([&]() -> BOOL {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
-            return FALSE;
+    return WithWindowRecord(m_hWnd, FALSE, [&](WindowRecord& record) -> BOOL {
         auto mark = [&](WindowRecord& w) {
             if (flags & RDW_INVALIDATE) {
                 w.needsPaint = true;
@@ -488,13 +420,13 @@ BOOL CWnd::RedrawWindow(LPCRECT /*rect*/, void* /*region*/, UINT flags)
                 w.needsErase = false;
             }
         };
-        mark(*record);
+        mark(record);
         if (flags & RDW_ALLCHILDREN) {
-            for (UiWindow* child : record->children)
+            for (UiWindow* child : record.children)
                 mark(*static_cast<WindowRecord*>(child));
         }
-        if ((flags & (RDW_UPDATENOW | RDW_ERASENOW)) && record->visible)
-            UiThread::Get().PaintNow(*record);
+        if ((flags & (RDW_UPDATENOW | RDW_ERASENOW)) && record.visible)
+            UiThread::Get().PaintNow(record);
         return TRUE;
     });
 }
@@ -506,31 +438,26 @@ void CWnd::Invalidate(BOOL erase)
 
 void CWnd::InvalidateRect(LPCRECT /*rect*/, BOOL erase)
 {
-    RunOnUiThread([&] {
-        if (WindowRecord* record = LookupWindow(m_hWnd)) {
-            record->needsPaint = true;
-            if (erase)
-                record->needsErase = true;
-        }
+    WithWindowRecord(m_hWnd, [&](WindowRecord& record) {
+        record.needsPaint = true;
+        if (erase)
+            record.needsErase = true;
     });
 }
 
 void CWnd::ValidateRect(LPCRECT /*rect*/)
 {
-    RunOnUiThread([&] {
-        if (WindowRecord* record = LookupWindow(m_hWnd)) {
-            record->needsPaint = false;
-            record->needsErase = false;
-        }
+    WithWindowRecord(m_hWnd, [](WindowRecord& record) {
+        record.needsPaint = false;
+        record.needsErase = false;
     });
 }
 
 void CWnd::UpdateWindow()
 {
-    RunOnUiThread([&] {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (record && record->visible)
-            UiThread::Get().PaintNow(*record);
+    WithWindowRecord(m_hWnd, [](WindowRecord& record) {
+        if (record.visible)
+            UiThread::Get().PaintNow(record);
     });
 }
 
@@ -560,11 +487,8 @@ int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type)
 
 BOOL CWnd::DestroyWindow()
 {
-    return RunOnUiThread([&]() -> BOOL {
-        WindowRecord* record = LookupWindow(m_hWnd);
-        if (!record)
-            return FALSE;
-        UiThread::Get().DestroyWindowRecord(record);
+    return WithWindowRecord(m_hWnd, FALSE, [&](WindowRecord& record) -> BOOL {
+        UiThread::Get().DestroyWindowRecord(&record);
         m_hWnd = nullptr;
         return TRUE;
     });

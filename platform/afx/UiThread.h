@@ -199,3 +199,26 @@ auto RunOnUiThread(F&& f) -> decltype(f())
         return result;
     }
 }
+
+// Carries `action` to the user-interface thread and runs it on the record of the window
+// `window` names, read there (the user-interface thread may change it meanwhile: a CWnd's
+// m_hWnd when its window is destroyed). Returns what `action` returns, and `absent` when the
+// handle names no window (any longer).
+template <class Result, class Action>
+Result WithWindowRecord(const HWND& window, Result absent, Action&& action)
+{
+    return RunOnUiThread([&]() -> Result {
+        WindowRecord* record = LookupWindow(window);
+        return record ? static_cast<Result>(action(*record)) : absent;
+    });
+}
+
+// The same for an action without a result: nothing happens for a handle that names no window.
+template <class Action>
+void WithWindowRecord(const HWND& window, Action&& action)
+{
+    RunOnUiThread([&] {
+        if (WindowRecord* record = LookupWindow(window))
+            action(*record);
+    });
+}

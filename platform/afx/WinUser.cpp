@@ -50,9 +50,8 @@ COLORREF GetSysColor(int index)
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return RunOnUiThread([&]() -> LRESULT {
-        WindowRecord* record = LookupWindow(window);
-        return record ? DispatchToWindow(*record, message, wParam, lParam) : 0;
+    return WithWindowRecord(window, LRESULT{0}, [&](WindowRecord& record) {
+        return DispatchToWindow(record, message, wParam, lParam);
     });
 }
 
