@@ -53,9 +53,3 @@ SIZE CBitmap::GetSize() const
     GdiObjectData* data = GdiData(m_hObject);
     return data ? SIZE{data->bitmapWidth, data->bitmapHeight} : SIZE{0, 0};
 }
-
-int CBitmap::ResourceId() const
-{
-    GdiObjectData* data = GdiData(m_hObject);
-    return data ? data->bitmapId : -1;
-}

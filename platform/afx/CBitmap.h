@@ -9,6 +9,5 @@ public:
     BOOL LoadBitmap(UINT id);
     // Width and height in pixels; 0, 0 without a bitmap.
     SIZE GetSize() const;
-    int ResourceId() const;
     operator HBITMAP() const { return reinterpret_cast<HBITMAP>(m_hObject); }
 };

@@ -8,6 +8,5 @@ public:
     CBrush() = default;
     explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
     BOOL CreateSolidBrush(COLORREF color);
-    BOOL CreateSysColorBrush(int index);
     operator HBRUSH() const { return reinterpret_cast<HBRUSH>(m_hObject); }
 };

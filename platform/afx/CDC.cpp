@@ -7,7 +7,6 @@
 
 #include "platform/afx/AfxVerify.h"
 #include "platform/afx/UiThread.h"
-#include "platform/afx/WinUser.h"
 
 namespace {
 
@@ -133,11 +132,6 @@ CFont* CDC::SelectObject(CFont* font)
     return SelectTyped(font);
 }
 
-CBitmap* CDC::SelectObject(CBitmap* bitmap)
-{
-    return SelectTyped(bitmap);
-}
-
 CGdiObject* CDC::SelectStockObject(int index)
 {
     HGDIOBJ stock = GetStockObject(index);
@@ -152,27 +146,10 @@ COLORREF CDC::SetTextColor(COLORREF color)
     return color;
 }
 
-COLORREF CDC::SetBkColor(COLORREF color)
-{
-    std::swap(m_bkColor, color);
-    return color;
-}
-
 int CDC::SetBkMode(int mode)
 {
     std::swap(m_bkMode, mode);
     return mode;
-}
-
-int CDC::GetDeviceCaps(int index) const
-{
-    switch (index) {
-    case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
-    case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
-    default: return 0;
-    }
 }
 
 PenSpec CDC::CurrentPen() const
@@ -233,11 +210,6 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom)
     return TRUE;
 }
 
-BOOL CDC::Ellipse(LPCRECT rect)
-{
-    return Ellipse(rect->left, rect->top, rect->right, rect->bottom);
-}
-
 void CDC::FillSolidRect(LPCRECT rect, COLORREF color)
 {
     DrawOp op;
@@ -245,30 +217,6 @@ void CDC::FillSolidRect(LPCRECT rect, COLORREF color)
     op.rect = *rect;
     op.color = color;
     Emit(op);
-}
-
-void CDC::FillRect(LPCRECT rect, CBrush* brush)
-{
-    GdiObjectData* data = brush ? GdiData(brush->m_hObject) : nullptr;
-    if (!data || data->brush.hollow)
-        return;
-    FillSolidRect(rect, data->brush.color);
-}
-
-BOOL CDC::TextOut(int x, int y, const CString& text)
-{
-    DrawOp op;
-    op.kind = DrawOp::Kind::Text;
-    op.origin = POINT{x, y};
-    const CSize extent = GetTextExtent(text);
-    op.rect = RECT{x, y, x + extent.cx, y + extent.cy};
-    op.format = DT_NOCLIP | DT_NOPREFIX | DT_SINGLELINE;
-    op.font = CurrentFont();
-    op.color = m_textColor;
-    op.bkMode = m_bkMode;
-    op.text = text.str();
-    Emit(op);
-    return TRUE;
 }
 
 BOOL CDC::DrawIcon(int x, int y, HICON icon)
@@ -279,20 +227,6 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon)
     op.imageId = static_cast<int>(reinterpret_cast<uintptr_t>(icon));
     Emit(op);
     return icon != nullptr;
-}
-
-BOOL CDC::DrawBitmap(int x, int y, CBitmap* bitmap)
-{
-    if (!bitmap || !bitmap->m_hObject)
-        return FALSE;
-    DrawOp op;
-    op.kind = DrawOp::Kind::Image;
-    op.origin = POINT{x, y};
-    const SIZE size = bitmap->GetSize();
-    op.rect = RECT{x, y, x + size.cx, y + size.cy};
-    op.imageId = bitmap->ResourceId();
-    Emit(op);
-    return TRUE;
 }
 
 CSize CDC::GetTextExtent(LPCSTR text, int count) const
@@ -447,9 +381,4 @@ int DrawText(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format)
 int DrawTextEx(HDC dc, LPSTR text, int count, LPRECT rect, UINT format, DRAWTEXTPARAMS* /*params*/)
 {
     return DrawText(dc, text, count, rect, format);
-}
-
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
-{
-    return dc ? dc->SelectObject(object) : nullptr;
 }

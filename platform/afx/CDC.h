@@ -14,11 +14,6 @@
 
 class CWnd;
 
-constexpr int HORZRES = 8;
-constexpr int VERTRES = 10;
-constexpr int LOGPIXELSX = 88;
-constexpr int LOGPIXELSY = 90;
-
 struct DRAWTEXTPARAMS {
     UINT cbSize;
     int iTabLength;
@@ -50,27 +45,20 @@ public:
     CPen* SelectObject(CPen* pen);
     CBrush* SelectObject(CBrush* brush);
     CFont* SelectObject(CFont* font);
-    CBitmap* SelectObject(CBitmap* bitmap);
     CGdiObject* SelectStockObject(int index);
     HGDIOBJ SelectObject(HGDIOBJ object);
 
     COLORREF SetTextColor(COLORREF color);
     COLORREF GetTextColor() const { return m_textColor; }
-    COLORREF SetBkColor(COLORREF color);
     COLORREF GetBkColor() const { return m_bkColor; }
     int SetBkMode(int mode);
     int GetBkMode() const { return m_bkMode; }
-    int GetDeviceCaps(int index) const;
 
     BOOL Rectangle(int left, int top, int right, int bottom);
     BOOL Rectangle(LPCRECT rect);
     BOOL Ellipse(int left, int top, int right, int bottom);
-    BOOL Ellipse(LPCRECT rect);
     void FillSolidRect(LPCRECT rect, COLORREF color);
-    void FillRect(LPCRECT rect, CBrush* brush);
-    BOOL TextOut(int x, int y, const CString& text);
     BOOL DrawIcon(int x, int y, HICON icon);
-    BOOL DrawBitmap(int x, int y, CBitmap* bitmap);
 
     // Draws `text` (the first `count` bytes; -1: up to its NUL) in `rect` with
     // the DT_ format. Returns the height of the text; with DT_VCENTER or
@@ -117,4 +105,3 @@ private:
 // The free forms of DrawText/DrawTextEx on a device context (the parameters of DrawTextEx are not used).
 int DrawText(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
 int DrawTextEx(HDC dc, LPSTR text, int count, LPRECT rect, UINT format, DRAWTEXTPARAMS* params);
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);

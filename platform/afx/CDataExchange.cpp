@@ -34,22 +34,6 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value)
         wnd->SetWindowText(value);
 }
 
-void DDX_Text(CDataExchange* pDX, int id, int& value)
-{
-    CString text;
-    if (!pDX->m_bSaveAndValidate)
-        text.Format("%d", value);
-    DDX_Text(pDX, id, text);
-    if (pDX->m_bSaveAndValidate) {
-        char* end = nullptr;
-        const long parsed = std::strtol(text, &end, 10);
-        if (text.IsEmpty() || (end && *end != '\0'))
-            pDX->Fail();
-        else
-            value = static_cast<int>(parsed);
-    }
-}
-
 void DDX_LBString(CDataExchange* pDX, int id, CString& value)
 {
     HWND control = pDX->PrepareCtrl(id);
@@ -72,28 +56,6 @@ void DDX_LBString(CDataExchange* pDX, int id, CString& value)
         SendMessage(control, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     else
         SendMessage(control, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(static_cast<const char*>(value)));
-}
-
-void DDX_LBIndex(CDataExchange* pDX, int id, int& index)
-{
-    HWND control = pDX->PrepareCtrl(id);
-    if (!control)
-        return;
-    if (pDX->m_bSaveAndValidate)
-        index = static_cast<int>(SendMessage(control, LB_GETCURSEL, 0, 0));
-    else
-        SendMessage(control, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
-
-void DDX_Check(CDataExchange* pDX, int id, int& value)
-{
-    HWND control = pDX->PrepareCtrl(id);
-    if (!control)
-        return;
-    if (pDX->m_bSaveAndValidate)
-        value = static_cast<int>(SendMessage(control, BM_GETCHECK, 0, 0));
-    else
-        SendMessage(control, BM_SETCHECK, static_cast<WPARAM>(value), 0);
 }
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control)

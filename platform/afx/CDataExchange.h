@@ -29,15 +29,10 @@ private:
 // The text of an edit or static control. Towards the control the text is set
 // only when it differs, so that an unchanged edit sends no EN_CHANGE.
 void DDX_Text(CDataExchange* pDX, int id, CString& value);
-void DDX_Text(CDataExchange* pDX, int id, int& value);
 // The selected entry of a list box as text: saving gives the selected entry's
 // text (empty without a selection); loading selects the first entry that
 // begins with the text (nothing is selected for an empty text).
 void DDX_LBString(CDataExchange* pDX, int id, CString& value);
-// The index of the selected entry of a list box (-1: none).
-void DDX_LBIndex(CDataExchange* pDX, int id, int& index);
-// The check state of a check box or radio button.
-void DDX_Check(CDataExchange* pDX, int id, int& value);
 // Binds `control` to the control `id` the first time, so that its messages reach that object.
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
 // A length limit of the last exchanged edit: towards the control it limits

@@ -356,17 +356,3 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnInitDialog();
     return CWnd::WindowProc(message, wParam, lParam);
 }
-
-void CDialog::GotoDlgCtrl(CWnd* control)
-{
-    if (control)
-        control->SetFocus();
-}
-
-DWORD CDialog::GetDefID() const
-{
-    return WithWindowRecord(m_hWnd, static_cast<DWORD>(IDOK), [](WindowRecord& dialog) {
-        UiWindow* button = dialog.DefaultButton();
-        return button ? static_cast<DWORD>(button->controlId) : static_cast<DWORD>(IDOK);
-    });
-}

@@ -41,8 +41,6 @@ public:
     bool IsRunning() const { return m_running.load(); }
     // True when the dialog runs modally for a thread other than the user-interface thread.
     bool RunByWorker() const { return m_byWorker; }
-    void GotoDlgCtrl(CWnd* control);
-    DWORD GetDefID() const;
 
     CWnd* m_pParentWnd;
 

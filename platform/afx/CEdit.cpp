@@ -7,10 +7,3 @@ void CEdit::SetSel(int start, int end, BOOL noScroll)
     if (!noScroll)
         SendMessage(EM_SCROLLCARET);
 }
-
-void CEdit::GetSel(int& start, int& end) const
-{
-    const LRESULT sel = SendMessage(EM_GETSEL);
-    start = static_cast<short>(LOWORD(static_cast<uintptr_t>(sel)));
-    end = static_cast<short>(HIWORD(static_cast<uintptr_t>(sel)));
-}

@@ -10,6 +10,5 @@ public:
     void SetLimitText(UINT count) { LimitText(static_cast<int>(count)); }
     // Selects from `start` to `end`; a start of -1 removes the selection.
     void SetSel(int start, int end, BOOL noScroll = FALSE);
-    void GetSel(int& start, int& end) const;
     BOOL SetReadOnly(BOOL readOnly = TRUE) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, readOnly)); }
 };

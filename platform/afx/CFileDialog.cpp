@@ -251,10 +251,3 @@ void CFileDialog::OnOK()
     m_ofn.nFileOffset = static_cast<WORD>(cut + 1);
     EndDialog(IDOK);
 }
-
-CString CFileDialog::GetFileName() const
-{
-    const CString path(m_file);
-    const int cut = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
-    return path.Mid(cut + 1);
-}

@@ -71,7 +71,6 @@ public:
     INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
     CString GetPathName() const { return CString(m_file); }
-    CString GetFileName() const;
     CString GetFolderPath() const { return m_directory; }
 
 protected:

@@ -69,13 +69,6 @@ CString CFileFind::GetFilePath() const
     return path + m_current.cFileName;
 }
 
-CString CFileFind::GetFileTitle() const
-{
-    CString name = GetFileName();
-    const int dot = name.ReverseFind('.');
-    return dot > 0 ? name.Left(dot) : name;
-}
-
 BOOL CFileFind::IsDots() const
 {
     return m_haveCurrent && (std::strcmp(m_current.cFileName, ".") == 0 || std::strcmp(m_current.cFileName, "..") == 0);
@@ -84,28 +77,4 @@ BOOL CFileFind::IsDots() const
 BOOL CFileFind::MatchesMask(DWORD mask) const
 {
     return m_haveCurrent && (m_current.dwFileAttributes & mask) != 0;
-}
-
-BOOL CFileFind::GetCreationTime(FILETIME* time) const
-{
-    if (!m_haveCurrent || !time)
-        return FALSE;
-    *time = m_current.ftCreationTime;
-    return TRUE;
-}
-
-BOOL CFileFind::GetLastAccessTime(FILETIME* time) const
-{
-    if (!m_haveCurrent || !time)
-        return FALSE;
-    *time = m_current.ftLastAccessTime;
-    return TRUE;
-}
-
-BOOL CFileFind::GetLastWriteTime(FILETIME* time) const
-{
-    if (!m_haveCurrent || !time)
-        return FALSE;
-    *time = m_current.ftLastWriteTime;
-    return TRUE;
 }

@@ -10,6 +10,9 @@
 //
 //     BOOL more = finder.FindFile("C:\\dir\\*.*");
 //     while (more) { more = finder.FindNextFile(); ... finder.GetFileName() ... }
+//
+// The program itself searches no directory today: the class stays because it is part of the
+// class library the program is written against (its file search), and the tests check it.
 class CFileFind {
 public:
     CFileFind() = default;
@@ -25,8 +28,6 @@ public:
     CString GetFileName() const;
     // The directory of the pattern joined with the file name.
     CString GetFilePath() const;
-    // The file name without its extension.
-    CString GetFileTitle() const;
     CString GetRoot() const { return m_root; }
     ULONG GetLength() const { return m_current.nFileSizeLow; }
     BOOL IsDirectory() const { return MatchesMask(FILE_ATTRIBUTE_DIRECTORY); }
@@ -37,9 +38,6 @@ public:
     // "." or "..", the entries every directory lists for itself and its parent.
     BOOL IsDots() const;
     BOOL MatchesMask(DWORD mask) const;
-    BOOL GetCreationTime(FILETIME* time) const;
-    BOOL GetLastAccessTime(FILETIME* time) const;
-    BOOL GetLastWriteTime(FILETIME* time) const;
 
 private:
     HANDLE m_find = INVALID_HANDLE_VALUE;

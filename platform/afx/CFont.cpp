@@ -15,9 +15,3 @@ BOOL CFont::CreateFont(int height, LPCSTR faceName, int weight, bool italic)
     data->font = FontSpec{faceName ? faceName : "", std::abs(height), weight, italic};
     return Own(data);
 }
-
-const FontSpec* CFont::Spec() const
-{
-    GdiObjectData* data = GdiData(m_hObject);
-    return data ? &data->font : nullptr;
-}

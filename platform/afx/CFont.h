@@ -13,6 +13,5 @@ public:
     BOOL CreatePointFont(int pointSize, LPCSTR faceName, CDC* dc = nullptr);
     // A font `height` pixels high (a negative height counts as its absolute value).
     BOOL CreateFont(int height, LPCSTR faceName, int weight = FW_NORMAL, bool italic = false);
-    const FontSpec* Spec() const;
     operator HFONT() const { return reinterpret_cast<HFONT>(m_hObject); }
 };

@@ -99,16 +99,6 @@ BOOL CGdiObject::DeleteObject()
     return ok;
 }
 
-BOOL CGdiObject::CreateStockObject(int index)
-{
-    HGDIOBJ stock = GetStockObject(index);
-    if (!stock)
-        return FALSE;
-    DeleteObject();
-    AttachBorrowed(stock);
-    return TRUE;
-}
-
 BOOL CGdiObject::Own(GdiObjectData* data)
 {
     assert(!m_hObject && "a drawing object is created twice");

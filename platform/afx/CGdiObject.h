@@ -38,7 +38,6 @@ public:
     operator HGDIOBJ() const { return m_hObject; }
     BOOL DeleteObject();
     // Makes the object the stock object `index`; FALSE for an unknown index.
-    BOOL CreateStockObject(int index);
     // A wrapper that does not own the handle (for objects the program did not create).
     void AttachBorrowed(HGDIOBJ object) { m_hObject = object; m_borrowed = true; }
 

@@ -61,11 +61,6 @@ int CListBox::GetText(int index, LPSTR buffer) const
     return static_cast<int>(SendMessage(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer)));
 }
 
-int CListBox::FindString(int startAfter, LPCSTR prefix) const
-{
-    return static_cast<int>(SendMessage(LB_FINDSTRING, static_cast<WPARAM>(startAfter), reinterpret_cast<LPARAM>(prefix)));
-}
-
 int CListBox::FindStringExact(int startAfter, LPCSTR text) const
 {
     return static_cast<int>(
@@ -75,16 +70,6 @@ int CListBox::FindStringExact(int startAfter, LPCSTR text) const
 int CListBox::SelectString(int startAfter, LPCSTR prefix)
 {
     return static_cast<int>(SendMessage(LB_SELECTSTRING, static_cast<WPARAM>(startAfter), reinterpret_cast<LPARAM>(prefix)));
-}
-
-void CListBox::SetTabStops()
-{
-    SendMessage(LB_SETTABSTOPS, 0, 0);
-}
-
-BOOL CListBox::SetTabStops(const int& distance)
-{
-    return SetTabStops(1, &distance);
 }
 
 BOOL CListBox::SetTabStops(int count, const int* stops)

@@ -19,12 +19,9 @@ public:
     int GetText(int index, CString& text) const;
     int GetText(int index, LPSTR buffer) const;
     int GetTextLen(int index) const;
-    int FindString(int startAfter, LPCSTR prefix) const;
     int FindStringExact(int startAfter, LPCSTR text) const;
     // Selects the first entry that begins with `prefix`; returns its index or LB_ERR.
     int SelectString(int startAfter, LPCSTR prefix);
-    // Tab stops in dialog units: none (every 2 characters' default), one distance, or a list.
-    void SetTabStops();
-    BOOL SetTabStops(const int& distance);
+    // Tab stops in dialog units, `count` of them.
     BOOL SetTabStops(int count, const int* stops);
 };

@@ -11,20 +11,9 @@ void CProgressCtrl::SetRange32(int lower, int upper)
     SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(lower), upper);
 }
 
-void CProgressCtrl::GetRange(int& lower, int& upper) const
-{
-    lower = static_cast<int>(SendMessage(PBM_GETRANGE, TRUE));
-    upper = static_cast<int>(SendMessage(PBM_GETRANGE, FALSE));
-}
-
 int CProgressCtrl::SetPos(int pos)
 {
     return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos)));
-}
-
-int CProgressCtrl::OffsetPos(int delta)
-{
-    return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(delta)));
 }
 
 int CProgressCtrl::SetStep(int step)
@@ -35,9 +24,4 @@ int CProgressCtrl::SetStep(int step)
 int CProgressCtrl::StepIt()
 {
     return static_cast<int>(SendMessage(PBM_STEPIT));
-}
-
-int CProgressCtrl::GetPos() const
-{
-    return static_cast<int>(SendMessage(PBM_GETPOS));
 }

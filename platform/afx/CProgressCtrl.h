@@ -9,11 +9,8 @@ class CProgressCtrl : public CWnd {
 public:
     void SetRange(short lower, short upper);
     void SetRange32(int lower, int upper);
-    void GetRange(int& lower, int& upper) const;
     // Each returns the position (or step) before.
     int SetPos(int pos);
-    int OffsetPos(int delta);
     int SetStep(int step);
     int StepIt();
-    int GetPos() const;
 };

@@ -7,6 +7,4 @@ class CStatic : public CWnd {
 public:
     // Shows `bitmap` (a CBitmap's handle); returns the bitmap shown before.
     HBITMAP SetBitmap(HBITMAP bitmap);
-    HBITMAP GetBitmap() const;
-    HICON SetIcon(HICON icon);
 };

@@ -14,16 +14,6 @@ char AsciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-char AsciiUpper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 }  // namespace
 
 int CString::CompareNoCase(const char* text) const
@@ -45,14 +35,6 @@ int CString::Find(char c, int start) const
     if (start < 0 || static_cast<size_t>(start) > m_text.size())
         return -1;
     const size_t at = m_text.find(c, static_cast<size_t>(start));
-    return at == std::string::npos ? -1 : static_cast<int>(at);
-}
-
-int CString::Find(const char* text, int start) const
-{
-    if (!text || start < 0 || static_cast<size_t>(start) > m_text.size())
-        return -1;
-    const size_t at = m_text.find(text, static_cast<size_t>(start));
     return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
@@ -93,77 +75,6 @@ CString CString::Mid(int first, int count) const
     return CString(m_text.substr(static_cast<size_t>(first), static_cast<size_t>(count)));
 }
 
-void CString::MakeUpper()
-{
-    std::transform(m_text.begin(), m_text.end(), m_text.begin(), AsciiUpper);
-}
-
-void CString::MakeLower()
-{
-    std::transform(m_text.begin(), m_text.end(), m_text.begin(), AsciiLower);
-}
-
-void CString::TrimLeft()
-{
-    size_t n = 0;
-    while (n < m_text.size() && IsBlank(m_text[n]))
-        ++n;
-    m_text.erase(0, n);
-}
-
-void CString::TrimRight()
-{
-    while (!m_text.empty() && IsBlank(m_text.back()))
-        m_text.pop_back();
-}
-
-int CString::Replace(char from, char to)
-{
-    int count = 0;
-    for (char& c : m_text) {
-        if (c == from) {
-            c = to;
-            ++count;
-        }
-    }
-    return count;
-}
-
-int CString::Replace(const char* from, const char* to)
-{
-    if (!from || !*from)
-        return 0;
-    const std::string f(from);
-    const std::string t(to ? to : "");
-    int count = 0;
-    for (size_t at = m_text.find(f); at != std::string::npos; at = m_text.find(f, at + t.size())) {
-        m_text.replace(at, f.size(), t);
-        ++count;
-    }
-    return count;
-}
-
-int CString::Remove(char c)
-{
-    const size_t before = m_text.size();
-    m_text.erase(std::remove(m_text.begin(), m_text.end(), c), m_text.end());
-    return static_cast<int>(before - m_text.size());
-}
-
-int CString::Insert(int index, const char* text)
-{
-    index = std::clamp(index, 0, GetLength());
-    m_text.insert(static_cast<size_t>(index), text ? text : "");
-    return GetLength();
-}
-
-int CString::Delete(int index, int count)
-{
-    if (index >= 0 && index < GetLength() && count > 0)
-        m_text.erase(static_cast<size_t>(index), static_cast<size_t>(count));
-    return GetLength();
-}
-
 void CString::Format(const char* format, ...)
 {
     va_list args;
@@ -201,20 +112,6 @@ void CString::ReleaseBuffer(int newLength)
         m_text.resize(std::strlen(m_text.c_str()));
     else
         m_text.resize(std::min(static_cast<size_t>(newLength), m_text.size()));
-}
-
-void CStringArray::RemoveAt(int index, int count)
-{
-    if (index < 0 || count <= 0 || index >= GetSize())
-        return;
-    const auto first = m_items.begin() + index;
-    m_items.erase(first, first + std::min(count, GetSize() - index));
-}
-
-void CStringArray::InsertAt(int index, const CString& item)
-{
-    index = std::clamp(index, 0, GetSize());
-    m_items.insert(m_items.begin() + index, item);
 }
 
 int CString::LoadString(unsigned int id)

@@ -46,7 +46,6 @@ public:
 
     // Index of the first occurrence at or after `start`, or -1.
     int Find(char c, int start = 0) const;
-    int Find(const char* text, int start = 0) const;
     int ReverseFind(char c) const;
     int FindOneOf(const char* characters) const;
 
@@ -54,16 +53,6 @@ public:
     CString Right(int count) const;
     CString Mid(int first) const;
     CString Mid(int first, int count) const;
-
-    void MakeUpper();
-    void MakeLower();
-    void TrimLeft();
-    void TrimRight();
-    int Replace(char from, char to);
-    int Replace(const char* from, const char* to);
-    int Remove(char c);
-    int Insert(int index, const char* text);
-    int Delete(int index, int count = 1);
 
     // The string-table text `id` of the resource module in force; FALSE (and empty) when it has none.
     int LoadString(unsigned int id);
@@ -91,8 +80,6 @@ public:
     void SetAt(int index, const CString& item) { m_items.at(static_cast<size_t>(index)) = item; }
     const CString& operator[](int index) const { return GetAt(index); }
     CString& operator[](int index) { return m_items.at(static_cast<size_t>(index)); }
-    void RemoveAt(int index, int count = 1);
-    void InsertAt(int index, const CString& item);
 
 private:
     std::vector<CString> m_items;

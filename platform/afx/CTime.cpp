@@ -19,12 +19,6 @@ CTime::CTime(const FILETIME& fileTime, int dst)
     FromLocalFields(fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond, dst);
 }
 
-CTime::CTime(const SYSTEMTIME& localTime, int dst)
-{
-    FromLocalFields(localTime.wYear, localTime.wMonth, localTime.wDay, localTime.wHour, localTime.wMinute,
-                    localTime.wSecond, dst);
-}
-
 CTime::CTime(int year, int month, int day, int hour, int minute, int second, int dst)
 {
     FromLocalFields(year, month, day, hour, minute, second, dst);
@@ -51,16 +45,4 @@ void CTime::FromLocalFields(int year, int month, int day, int hour, int minute, 
         m_local.tm_min = minute;
         m_local.tm_sec = second;
     }
-}
-
-CTime CTime::GetCurrentTime()
-{
-    return CTime(std::time(nullptr));
-}
-
-CString CTime::Format(const char* format) const
-{
-    char buffer[256];
-    const size_t n = std::strftime(buffer, sizeof buffer, format ? format : "", &m_local);
-    return CString(buffer, static_cast<int>(n));
 }

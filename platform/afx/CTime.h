@@ -14,9 +14,7 @@ public:
     // A file time (UTC) in local time, cut to whole seconds; `dst` as for mktime
     // (-1: daylight-saving time is found out automatically).
     CTime(const FILETIME& fileTime, int dst = -1);
-    CTime(const SYSTEMTIME& localTime, int dst = -1);
     CTime(int year, int month, int day, int hour, int minute, int second, int dst = -1);
-    static CTime GetCurrentTime();
 
     std::time_t GetTime() const { return m_time; }
     int GetYear() const { return m_local.tm_year + 1900; }
@@ -26,8 +24,6 @@ public:
     int GetMinute() const { return m_local.tm_min; }
     int GetSecond() const { return m_local.tm_sec; }
     int GetDayOfWeek() const { return m_local.tm_wday + 1; }  // 1 = Sunday
-    // strftime-style format of the local time.
-    CString Format(const char* format) const;
 
     friend CTimeSpan operator-(const CTime& a, const CTime& b) { return CTimeSpan(static_cast<int64_t>(a.m_time - b.m_time)); }
     friend bool operator==(const CTime& a, const CTime& b) { return a.m_time == b.m_time; }

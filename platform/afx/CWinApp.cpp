@@ -161,15 +161,6 @@ int AfxRunApplication(int argc, char** argv)
     return exitCode;
 }
 
-int AfxRunApplication(int argc, char** argv, const uint8_t* resData, size_t resSize)
-{
-    if (!AfxSetProgramResources(resData, resSize)) {
-        std::fprintf(stderr, "velmorix: the program's own resources cannot be read\n");
-        return 1;
-    }
-    return AfxRunApplication(argc, argv);
-}
-
 int AfxMessageBox(LPCSTR text, UINT type, UINT /*helpId*/)
 {
     CWnd* main = AfxGetMainWnd();

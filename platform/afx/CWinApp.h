@@ -56,9 +56,6 @@ CWnd* AfxGetMainWnd();
 // backend that cannot start ends the program with a message on stderr and a
 // non-zero code before anything is shown.
 int AfxRunApplication(int argc, char** argv);
-// The same, after installing the program's own compiled resources (a .res
-// stream); resources that do not parse end the program with code 1.
-int AfxRunApplication(int argc, char** argv, const uint8_t* resData, size_t resSize);
 
 // A line that sums up the run (the setup's outcome), handed to the backend when the
 // program ends, before its exit code: a record for unattended runs (the scripted

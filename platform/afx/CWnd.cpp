@@ -81,27 +81,6 @@ BOOL CWnd::SubclassWindow(HWND window)
     });
 }
 
-BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
-{
-    if (!parent)
-        return FALSE;
-    CWnd* item = parent->GetDlgItem(static_cast<int>(id));
-    return item ? SubclassWindow(item->m_hWnd) : FALSE;
-}
-
-HWND CWnd::UnsubclassWindow()
-{
-    return RunOnUiThread([&]() -> HWND {
-        const HWND window = m_hWnd;
-        WithWindowRecord(window, [&](WindowRecord& record) {
-            if (record.wnd == this)
-                record.wnd = nullptr;
-        });
-        m_hWnd = nullptr;
-        return window;
-    });
-}
-
 CWnd* CWnd::GetDlgItem(int id) const
 {
     return WithWindowRecord(m_hWnd, static_cast<CWnd*>(nullptr), [&](WindowRecord& record) -> CWnd* {
@@ -146,16 +125,6 @@ void CWnd::GetWindowText(CString& text) const
     text = WithWindowRecord(m_hWnd, std::string(), [](WindowRecord& record) { return record.text; });
 }
 
-int CWnd::GetWindowText(LPSTR buffer, int size) const
-{
-    return static_cast<int>(::SendMessage(m_hWnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
-}
-
-int CWnd::GetWindowTextLength() const
-{
-    return static_cast<int>(::SendMessage(m_hWnd, WM_GETTEXTLENGTH, 0, 0));
-}
-
 BOOL CWnd::EnableWindow(BOOL enable)
 {
     return WithWindowRecord(m_hWnd, FALSE, [&](WindowRecord& record) -> BOOL {
@@ -167,11 +136,6 @@ BOOL CWnd::EnableWindow(BOOL enable)
         }
         return wasDisabled;
     });
-}
-
-BOOL CWnd::IsWindowEnabled() const
-{
-    return WithWindowRecord(m_hWnd, FALSE, [](WindowRecord& record) { return record.enabled ? TRUE : FALSE; });
 }
 
 BOOL CWnd::ShowWindow(int command)
@@ -199,19 +163,9 @@ BOOL CWnd::ShowWindow(int command)
     });
 }
 
-BOOL CWnd::IsWindowVisible() const
-{
-    return WithWindowRecord(m_hWnd, FALSE, [](WindowRecord& record) { return record.visible ? TRUE : FALSE; });
-}
-
 BOOL CWnd::IsIconic() const
 {
     return FALSE;  // windows are never minimised here
-}
-
-BOOL CWnd::IsZoomed() const
-{
-    return WithWindowRecord(m_hWnd, FALSE, [](WindowRecord& record) { return record.maximized ? TRUE : FALSE; });
 }
 
 CWnd* CWnd::SetFocus()
@@ -243,23 +197,6 @@ DWORD CWnd::GetStyle() const
     });
 }
 
-DWORD CWnd::GetExStyle() const
-{
-    return WithWindowRecord(m_hWnd, DWORD{0}, [](WindowRecord& record) { return record.exStyle; });
-}
-
-BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT /*flags*/)
-{
-    return WithWindowRecord(m_hWnd, FALSE, [&](WindowRecord& record) -> BOOL {
-        const DWORD style = (record.style & ~remove) | add;
-        if (style == record.style)
-            return FALSE;
-        record.style = style;
-        NotifyWindowChanged(record, WindowChange::Style);
-        return TRUE;
-    });
-}
-
 void CWnd::GetClientRect(LPRECT rect) const
 {
     *rect = WithWindowRecord(m_hWnd, RECT{0, 0, 0, 0}, [](WindowRecord& record) {
@@ -288,11 +225,6 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL /*repaint*/)
         record.needsPaint = true;
         NotifyWindowChanged(record, WindowChange::Placement);
     });
-}
-
-void CWnd::MoveWindow(LPCRECT rect, BOOL repaint)
-{
-    MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
 }
 
 void CWnd::CenterWindow(CWnd* alternateOwner)
@@ -338,35 +270,10 @@ BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement)
     });
 }
 
-BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const
-{
-    if (!placement)
-        return FALSE;
-    return WithWindowRecord(m_hWnd, FALSE, [&](WindowRecord& record) -> BOOL {
-        *placement = WINDOWPLACEMENT{};
-        placement->length = sizeof(WINDOWPLACEMENT);
-        placement->showCmd = !record.visible ? SW_HIDE : record.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-        placement->rcNormalPosition = record.rect;
-        return TRUE;
-    });
-}
-
 HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
 {
     return reinterpret_cast<HICON>(
         SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
-}
-
-HICON CWnd::GetIcon(BOOL bigIcon) const
-{
-    return WithWindowRecord(m_hWnd, HICON{nullptr}, [&](WindowRecord& record) {
-        return bigIcon ? record.bigIconHandle : record.smallIconHandle;
-    });
-}
-
-void CWnd::SetFont(CFont* font, BOOL redraw)
-{
-    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? font->m_hObject : nullptr), redraw);
 }
 
 CFont* CWnd::GetFont() const
@@ -450,14 +357,6 @@ void CWnd::ValidateRect(LPCRECT /*rect*/)
     WithWindowRecord(m_hWnd, [](WindowRecord& record) {
         record.needsPaint = false;
         record.needsErase = false;
-    });
-}
-
-void CWnd::UpdateWindow()
-{
-    WithWindowRecord(m_hWnd, [](WindowRecord& record) {
-        if (record.visible)
-            UiThread::Get().PaintNow(record);
     });
 }
 

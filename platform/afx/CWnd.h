@@ -47,8 +47,6 @@ public:
     // messages reach this object from now on. False when the window does not
     // exist or another object is bound to it already.
     BOOL SubclassWindow(HWND window);
-    BOOL SubclassDlgItem(UINT id, CWnd* parent);
-    HWND UnsubclassWindow();
 
     CWnd* GetDlgItem(int id) const;
     int GetDlgCtrlID() const;
@@ -58,37 +56,26 @@ public:
 
     void SetWindowText(LPCSTR text);
     void GetWindowText(CString& text) const;
-    int GetWindowText(LPSTR buffer, int size) const;
-    int GetWindowTextLength() const;
 
     // Returns whether the window was disabled before.
     BOOL EnableWindow(BOOL enable = TRUE);
-    BOOL IsWindowEnabled() const;
     // Returns whether the window was visible before.
     BOOL ShowWindow(int command);
-    BOOL IsWindowVisible() const;
     BOOL IsIconic() const;
-    BOOL IsZoomed() const;
     // Returns the window that had the focus, or null.
     CWnd* SetFocus();
     static CWnd* GetFocus();
 
     DWORD GetStyle() const;
-    DWORD GetExStyle() const;
-    BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
 
     void GetClientRect(LPRECT rect) const;
     void GetWindowRect(LPRECT rect) const;
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
-    void MoveWindow(LPCRECT rect, BOOL repaint = TRUE);
     // Centres the window over `alternateOwner`, else over its owner, else on the screen.
     void CenterWindow(CWnd* alternateOwner = nullptr);
     BOOL SetWindowPlacement(const WINDOWPLACEMENT* placement);
-    BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
 
     HICON SetIcon(HICON icon, BOOL bigIcon);
-    HICON GetIcon(BOOL bigIcon) const;
-    void SetFont(CFont* font, BOOL redraw = TRUE);
     CFont* GetFont() const;
 
     // Window timers: WM_TIMER (or `proc`) each `elapse` milliseconds. Returns `id`, 0 without a window.
@@ -105,7 +92,6 @@ public:
     void Invalidate(BOOL erase = TRUE);
     void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
     void ValidateRect(LPCRECT rect);
-    void UpdateWindow();
 
     // A device context for drawing on the client area outside WM_PAINT; give it back with ReleaseDC.
     CDC* GetDC();

@@ -64,11 +64,6 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
-BOOL IsWindow(HWND window)
-{
-    return RunOnUiThread([&]() -> BOOL { return LookupWindow(window) ? TRUE : FALSE; });
-}
-
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     const bool byWorker = !UiThread::Get().IsUiThread();

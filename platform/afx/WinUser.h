@@ -10,6 +10,5 @@ COLORREF GetSysColor(int index);
 // does nothing (0, FALSE) for a handle that names no window.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL IsWindow(HWND window);
 // Shows a message box owned by `owner` (may be null) and returns the id of the button pressed.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
