@@ -9,6 +9,9 @@
 #include "GuiDriver.h"
 #include "platform/afx/AfxResource.h"
 #include "platform/afx/CClientDC.h"
+#include "platform/afx/CListBox.h"
+#include "platform/ui/gui/GuiControl.h"
+#include "platform/ui/gui/GuiStyle.h"
 #include "platform/ui/gui/GuiSnapshot.h"
 #include "src/install/COverwriteDlg.h"
 
@@ -108,6 +111,98 @@ TEST(GuiLayout, TheOverwriteQuestionShowsItsWholeMessage)
     const int last = question.oy + t.top + (question.lines - 1) * question.lineHeight;
     EXPECT_TRUE(HasInk(question.shot, left, right, last + question.lineHeight / 2, last + question.lineHeight))
         << "the lower half of the last line is cut";
+}
+
+// The host page with its list filled, looked at, its horizontal bar's right arrow clicked, looked at again.
+class HostListDlg : public CDialog {
+public:
+    HostListDlg(GuiBackend& backend, std::vector<std::string> entries)
+        : CDialog(164), m_backend(backend), m_entries(std::move(entries))
+    {
+    }
+    bool vertical = false, horizontal = false, active = false;
+    int leftAfterClick = -1;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        auto* list = static_cast<CListBox*>(GetDlgItem(1014));
+        for (const std::string& e : m_entries)
+            list->AddString(e.c_str());
+        list->SetCurSel(0);
+        SetTimer(1, 30);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR id) override
+    {
+        KillTimer(id);
+        GuiControl* widget = Widget();
+        if (id == 1) {
+            Fl::flush();
+            vertical = widget->VerticalBarShown();
+            horizontal = widget->HorizontalBarShown();
+            active = widget->HorizontalBarActive();
+            if (!horizontal) {
+                EndDialog(IDOK);
+                return;
+            }
+            // The right arrow of the bar, as a user clicks it (the events are read when this handler has returned).
+            GuiDialogWindow* window = m_backend.WindowOf(m_hWnd);
+            const int x = window->x() + widget->x() + widget->w() - 2 - GuiStyle::kScrollBar / 2 -
+                          (vertical ? GuiStyle::kScrollBar : 0);
+            const int y = window->y() + widget->y() + widget->h() - 2 - GuiStyle::kScrollBar / 2;
+            for (int i = 0; i < 3; ++i)
+                RunXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+            SetTimer(2, 300);
+            return;
+        }
+        leftAfterClick = widget->LeftOffset();
+        EndDialog(IDOK);
+    }
+
+private:
+    GuiControl* Widget() const
+    {
+        const UiWindow* dialog = DialogManager::Get().Find(m_hWnd);
+        for (size_t i = 0; i < dialog->children.size(); ++i) {
+            if (dialog->children[i]->controlId == 1014)
+                return m_backend.WindowOf(m_hWnd)->Control(static_cast<int>(i) + 1);
+        }
+        return nullptr;
+    }
+    GuiBackend& m_backend;
+    std::vector<std::string> m_entries;
+};
+
+// Guards the host list's scroll bars: list 1014 has WS_HSCROLL as well as
+// WS_VSCROLL, but only the vertical bar was drawn (always), so a location
+// wider than the list was clipped with no way to see its end. Each bar is
+// there when its direction needs scrolling, and the horizontal one scrolls.
+TEST(GuiLayout, TheHostListHasTheScrollBarsItsStyleAndEntriesNeed)
+{
+    GuiUi ui;
+    ASSERT_TRUE(ui.Ok());
+    HostListDlg wide(ui.Backend(), {"AutoCAD 2000\tR15.0\tDeutsch\tC:\\Program Files\\AutoCAD 2000 Deutsch\\Programm",
+                                    "AutoCAD 2000i\tR15.0\tDeutsch\tC:\\Program Files\\AutoCAD 2000i Deutsch\\Programm"});
+    wide.DoModal();
+    EXPECT_TRUE(wide.horizontal) << "a location wider than the list has no horizontal bar";
+    EXPECT_TRUE(wide.active);
+    EXPECT_FALSE(wide.vertical) << "two entries fit: no vertical bar";
+    EXPECT_GT(wide.leftAfterClick, 0) << "the right arrow does not scroll";
+
+    HostListDlg narrow(ui.Backend(), {"AutoCAD 2000\tR15.0\tDeutsch\tC:\\ACAD"});
+    narrow.DoModal();
+    EXPECT_FALSE(narrow.horizontal);
+    EXPECT_FALSE(narrow.vertical);
+
+    std::vector<std::string> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back("AutoCAD 2000\tR15.0\tDeutsch\tC:\\ACAD" + std::to_string(i));
+    HostListDlg tall(ui.Backend(), many);
+    tall.DoModal();
+    EXPECT_TRUE(tall.vertical);
+    EXPECT_FALSE(tall.horizontal);
 }
 
 }  // namespace

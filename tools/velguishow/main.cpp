@@ -88,8 +88,8 @@ protected:
             case WindowKind::ListBox: {
                 auto* list = static_cast<CListBox*>(control);
                 if (c->style & LBS_USETABSTOPS) {
-                    list->AddString("AutoCAD 2000\tR15.0\tDeutsch\tDeutschland");
-                    list->AddString("AutoCAD 2002\tR15.6\tEnglish\tUSA");
+                    list->AddString("AutoCAD 2000\tR15.0\tDeutsch\tC:\\Program Files\\AutoCAD 2000 Deutsch");
+                    list->AddString("AutoCAD 2002\tR15.6\tEnglish\tC:\\Program Files\\AutoCAD 2002 English");
                 } else {
                     for (const char* item : {"Deutsch", "English", "Fran\xE7" "ais", "\x8Aumava"})
                         list->AddString(item);

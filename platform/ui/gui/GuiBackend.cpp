@@ -141,6 +141,8 @@ GuiControlState GuiBackend::StateOf(const UiWindow& c) const
     s.focused = Host().Focus() == c.handle;
     s.border = (c.style & WS_BORDER) || (c.exStyle & kWsExClientEdge);
     s.vscroll = (c.style & WS_VSCROLL) != 0;
+    s.hscroll = (c.style & WS_HSCROLL) != 0;
+    s.scrollAlways = c.kind == WindowKind::ListBox && (c.style & LBS_DISABLENOSCROLL) != 0;
     switch (c.kind) {
     case WindowKind::Static: {
         const DWORD type = c.style & SS_TYPEMASK;

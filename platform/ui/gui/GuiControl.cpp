@@ -33,6 +33,14 @@ GuiControl::GuiControl(const GuiControlState& state, const Font& font, int origi
         m_scroll->color(GuiStyle::Face());
         m_scroll->clear_visible_focus();
     }
+    if (state.hscroll && state.kind == GuiControlState::Kind::ListBox) {
+        m_hscroll = new Fl_Scrollbar(0, 0, 10, GuiStyle::kScrollBar);
+        m_hscroll->type(FL_HORIZONTAL);
+        m_hscroll->callback(HScrollCallback, this);
+        m_hscroll->color(GuiStyle::Face());
+        m_hscroll->clear_visible_focus();
+        m_hscroll->hide();
+    }
     end();
     Place();
 }
@@ -52,6 +60,8 @@ void GuiControl::Place()
         m_scroll->resize(x() + w - inset - GuiStyle::kScrollBar, y() + inset, GuiStyle::kScrollBar,
                          std::max(1, h - 2 * inset));
     }
+    if (m_state.kind == GuiControlState::Kind::ListBox)
+        LayoutListBars(static_cast<int>(m_state.items.size()), ListContentWidth());
     if (m_state.visible)
         show();
     else
@@ -102,7 +112,71 @@ int GuiControl::LineHeight() const
 int GuiControl::VisibleLines() const
 {
     const int inset = m_state.border ? 2 : 0;
-    return std::max(0, (h() - 2 * inset) / LineHeight());
+    const int bar = HorizontalBarShown() ? GuiStyle::kScrollBar : 0;
+    return std::max(0, (h() - 2 * inset - bar) / LineHeight());
+}
+
+void GuiControl::HScrollCallback(Fl_Widget* w, void* data)
+{
+    auto* self = static_cast<GuiControl*>(data);
+    self->m_left = static_cast<Fl_Scrollbar*>(w)->value();
+    self->redraw();
+}
+
+int GuiControl::ListContentWidth() const
+{
+    SelectFont();
+    const int defaultStop = 8 * ((static_cast<int>(fl_width("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2);
+    int widest = 0;
+    for (const std::string& item : m_state.items) {
+        for (const GuiText::Piece& piece : GuiText::TabbedPieces(item, m_state.tabStops, defaultStop, MeasureAnsi))
+            widest = std::max(widest, piece.x + MeasureAnsi(piece.text));
+    }
+    return widest + 4;  // the entry's margins
+}
+
+void GuiControl::LayoutListBars(int total, int contentWidth)
+{
+    const int inset = m_state.border ? 2 : 0;
+    const int innerW = std::max(0, w() - 2 * inset);
+    const int innerH = std::max(0, h() - 2 * inset);
+    const int lineHeight = LineHeight();
+    const int bar = GuiStyle::kScrollBar;
+    // One bar takes room from the other direction: decided twice.
+    bool vertical = false;
+    bool horizontal = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        vertical = m_scroll && (m_state.scrollAlways || total * lineHeight > innerH - (horizontal ? bar : 0));
+        horizontal = m_hscroll && (m_state.scrollAlways || contentWidth > innerW - (vertical ? bar : 0));
+    }
+    if (m_scroll) {
+        m_scroll->resize(x() + w() - inset - bar, y() + inset, bar, std::max(1, innerH - (horizontal ? bar : 0)));
+        if (vertical)
+            m_scroll->show();
+        else
+            m_scroll->hide();
+    }
+    if (m_hscroll) {
+        const int viewW = std::max(1, innerW - (vertical ? bar : 0));
+        m_hscroll->resize(x() + inset, y() + h() - inset - bar, viewW, bar);
+        const int maxLeft = std::max(0, contentWidth - viewW);
+        m_left = std::clamp(m_left, 0, maxLeft);
+        m_hscroll->value(m_left, viewW, 0, std::max(contentWidth, viewW));
+        m_hscroll->linesize(std::max(1, MeasureAnsi("x")));
+        if (maxLeft > 0)
+            m_hscroll->activate();
+        else
+            m_hscroll->deactivate();
+        if (horizontal)
+            m_hscroll->show();
+        else
+            m_hscroll->hide();
+    }
+    if (!m_scroll)
+        return;
+    if (!vertical)
+        m_top = 0;
+    SyncScroll(total);
 }
 
 void GuiControl::ScrollCallback(Fl_Widget* w, void* data)
@@ -157,6 +231,16 @@ void GuiControl::draw()
     }
     if (m_scroll && m_scroll->visible())
         draw_child(*m_scroll);
+    if (m_hscroll && m_hscroll->visible()) {
+        draw_child(*m_hscroll);
+        if (m_scroll && m_scroll->visible()) {
+            // The corner between the two bars.
+            const int inset = m_state.border ? 2 : 0;
+            fl_color(GuiStyle::Face());
+            fl_rectf(x() + w() - inset - GuiStyle::kScrollBar, y() + h() - inset - GuiStyle::kScrollBar,
+                     GuiStyle::kScrollBar, GuiStyle::kScrollBar);
+        }
+    }
     fl_pop_clip();
 }
 
@@ -294,13 +378,14 @@ void GuiControl::DrawList()
     const int inset = m_state.border ? 2 : 0;
     if (m_state.border)
         GuiStyle::SunkenBorder(x(), y(), w(), h());
-    SyncScroll(static_cast<int>(m_state.items.size()));
-    const int scrollWidth = m_scroll ? GuiStyle::kScrollBar : 0;
+    LayoutListBars(static_cast<int>(m_state.items.size()), ListContentWidth());
+    const int scrollWidth = VerticalBarShown() ? GuiStyle::kScrollBar : 0;
+    const int scrollHeight = HorizontalBarShown() ? GuiStyle::kScrollBar : 0;
     const int lx = x() + inset;
     const int lw = std::max(0, w() - 2 * inset - scrollWidth);
     SelectFont();
     const int lineHeight = fl_height();
-    fl_push_clip(lx, y() + inset, lw, std::max(0, h() - 2 * inset));
+    fl_push_clip(lx, y() + inset, lw, std::max(0, h() - 2 * inset - scrollHeight));
     const int defaultStop = 8 * ((static_cast<int>(fl_width("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2);
     for (int i = m_top, row = 0; i < static_cast<int>(m_state.items.size()); ++i, ++row) {
         const int ly = y() + inset + row * lineHeight;
@@ -315,7 +400,8 @@ void GuiControl::DrawList()
         for (const GuiText::Piece& piece :
              GuiText::TabbedPieces(m_state.items[static_cast<size_t>(i)], m_state.tabStops, defaultStop, MeasureAnsi)) {
             const std::string utf8 = GuiText::Utf8(piece.text);
-            fl_draw(utf8.c_str(), static_cast<int>(utf8.size()), lx + 2 + piece.x, ly + lineHeight - fl_descent());
+            fl_draw(utf8.c_str(), static_cast<int>(utf8.size()), lx + 2 + piece.x - m_left,
+                    ly + lineHeight - fl_descent());
         }
         if (selected && m_state.focused)
             GuiStyle::FocusRect(lx, ly, lw, lineHeight);
@@ -454,6 +540,9 @@ int GuiControl::handle(int event)
     if (m_scroll && m_scroll->visible() && Fl::event_inside(m_scroll) &&
         (event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE || event == FL_MOUSEWHEEL))
         return m_scroll->handle(event);
+    if (m_hscroll && m_hscroll->visible() && Fl::event_inside(m_hscroll) &&
+        (event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE || event == FL_MOUSEWHEEL))
+        return m_hscroll->handle(event);
     switch (event) {
     case FL_PUSH: {
         if (!m_state.enabled || Fl::event_button() != FL_LEFT_MOUSE)

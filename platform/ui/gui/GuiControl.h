@@ -36,6 +36,11 @@ public:
 
     // The first list entry or edit line shown (scrolled), for tests.
     int TopIndex() const { return m_top; }
+    // Whether a scroll bar is shown, and whether it can be used (tests).
+    bool VerticalBarShown() const { return m_scroll && m_scroll->visible(); }
+    bool HorizontalBarShown() const { return m_hscroll && m_hscroll->visible(); }
+    bool HorizontalBarActive() const { return HorizontalBarShown() && m_hscroll->active(); }
+    int LeftOffset() const { return m_left; }
 
 private:
     void Place();
@@ -55,14 +60,22 @@ private:
     int LineHeight() const;
     int VisibleLines() const;
     void SyncScroll(int total);
+    // A list box's scroll bars as its style and contents say: each shown when its
+    // direction needs scrolling (or always, disabled, with LBS_DISABLENOSCROLL).
+    void LayoutListBars(int total, int contentWidth);
+    // The widest entry of a list box in pixels, its tab stops applied.
+    int ListContentWidth() const;
     static void ScrollCallback(Fl_Widget* w, void* data);
+    static void HScrollCallback(Fl_Widget* w, void* data);
 
     GuiControlState m_state;
     Font m_font;
     int m_originX, m_originY;
     Sink m_sink;
     Fl_Scrollbar* m_scroll = nullptr;
+    Fl_Scrollbar* m_hscroll = nullptr;  // a list box with WS_HSCROLL
     int m_top = 0;
+    int m_left = 0;  // a list box: pixels scrolled to the right
     bool m_pressed = false;
     std::function<void(int, int)> m_ownerPaint;
 };

@@ -36,7 +36,9 @@ struct GuiControlState {
     bool multiLine = false;
     bool readOnly = false;
     bool border = false;      // a sunken client edge (edits, list boxes)
-    bool vscroll = false;
+    bool vscroll = false;     // WS_VSCROLL
+    bool hscroll = false;     // WS_HSCROLL (list boxes)
+    bool scrollAlways = false;  // a list box's bars stay (disabled) when nothing needs scrolling (LBS_DISABLENOSCROLL)
     int selStart = 0, selEnd = 0;
     // List box.
     std::vector<std::string> items;
