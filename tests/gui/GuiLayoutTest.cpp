@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,6 +21,8 @@
 using namespace guitest;
 
 namespace {
+
+constexpr DWORD kDsAbsAlignForTests = 0x0001;  // the template's position is on the screen
 
 // True when the rows [top, bottom) of `shot`, inside columns [left, right), hold text ink (a dark pixel: the
 // glyphs are smoothed, so a short word may have no pixel of the pure text colour).
@@ -203,6 +208,185 @@ TEST(GuiLayout, TheHostListHasTheScrollBarsItsStyleAndEntriesNeed)
     tall.DoModal();
     EXPECT_TRUE(tall.vertical);
     EXPECT_FALSE(tall.horizontal);
+}
+
+// A dialog of a template built here that runs `onTimer` once it is on the screen.
+class ScreenDlg : public CDialog {
+public:
+    ScreenDlg(DialogTemplate t, UINT id) : CDialog(t, id) {}
+    std::function<void(ScreenDlg&)> onTimer;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        SetTimer(1, 40);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR id) override
+    {
+        KillTimer(id);
+        if (onTimer)
+            onTimer(*this);
+    }
+};
+
+DialogTemplate Plain(const char* title, short x, std::vector<DialogItemTemplate> items = {})
+{
+    DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | WS_SYSMENU | kDsAbsAlignForTests;
+    t.title = title;
+    t.pointSize = 8;
+    t.faceName = "MS Sans Serif";
+    t.x = x;
+    t.y = 10;
+    t.cx = 160;
+    t.cy = 60;
+    t.items = std::move(items);
+    return t;
+}
+
+DialogItemTemplate Control(const char* cls, int id, DWORD style, short x, short y, short cx, short cy)
+{
+    DialogItemTemplate item;
+    item.windowClass = cls;
+    item.id = static_cast<DWORD>(id);
+    item.style = WS_CHILD | WS_VISIBLE | style;
+    item.x = x;
+    item.y = y;
+    item.cx = cx;
+    item.cy = cy;
+    return item;
+}
+
+// Guards the progress bar's blocks: at a position whose filled width ends
+// inside a block the last block was drawn as a thin sliver; the system draws
+// whole blocks. Every run of the bar's colour is one block wide, but where the
+// bar itself ends.
+TEST(GuiLayout, TheProgressBarDrawsWholeBlocks)
+{
+    GuiUi ui;
+    ASSERT_TRUE(ui.Ok());
+    std::vector<std::vector<int>> runsAt;
+    int block = 0, inner = 0;
+    ScreenDlg dialog(Plain("Fortgang", 10, {Control("msctls_progress32", 1000, WS_BORDER, 7, 20, 146, 12)}), 902);
+    dialog.onTimer = [&](ScreenDlg& d) {
+        CWnd* bar = d.GetDlgItem(1000);
+        GuiDialogWindow* window = ui.Backend().WindowOf(d.GetSafeHwnd());
+        const UiWindow* c = DialogManager::Get().Find(bar->GetSafeHwnd());
+        block = std::max(2, (c->rect.bottom - c->rect.top - 4) * 2 / 3);
+        inner = c->rect.right - c->rect.left - 4;
+        bar->SendMessage(PBM_SETRANGE32, 0, 1000);
+        for (int pos : {37, 333, 501, 999, 1000}) {
+            bar->SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos), 0);
+            Fl::flush();
+            const GuiSnapshot shot = GuiSnapshot::Of(*window);
+            const int y = window->ClientY() + (c->rect.top + c->rect.bottom) / 2;
+            std::vector<int> runs;
+            int run = 0;
+            for (int x = c->rect.left + 2; x < c->rect.right - 2; ++x) {
+                if (shot.At(window->ClientX() + x, y) == 0x000080) {
+                    ++run;
+                } else if (run) {
+                    runs.push_back(run);
+                    run = 0;
+                }
+            }
+            if (run)
+                runs.push_back(run);
+            runsAt.push_back(runs);
+        }
+        d.EndDialog(IDOK);
+    };
+    dialog.DoModal();
+    ASSERT_EQ(runsAt.size(), 5u);
+    for (size_t i = 0; i < runsAt.size(); ++i) {
+        ASSERT_FALSE(runsAt[i].empty()) << "position " << i << " draws no block";
+        for (size_t r = 0; r + 1 < runsAt[i].size(); ++r)
+            EXPECT_EQ(runsAt[i][r], block) << "position " << i << " block " << r;
+        const int last = runsAt[i].back();
+        const int lastStart = static_cast<int>(runsAt[i].size() - 1) * (block + 2);
+        EXPECT_EQ(last, std::min(block, inner - lastStart)) << "position " << i << ": the last block is a sliver";
+    }
+}
+
+// Guards the captions: a worker's dialog over a dialog it does not own (the
+// overwrite question over the progress dialog) left both captions active; only
+// the topmost window shown is active, and the one below is again when it ends.
+TEST(GuiLayout, OnlyTheTopmostWindowHasAnActiveCaption)
+{
+    GuiUi ui;
+    ASSERT_TRUE(ui.Ok());
+    bool belowActive = true, topActive = false, belowAfter = false;
+    ScreenDlg below(Plain("Unten", 10), 903);
+    std::thread worker;
+    std::atomic<bool> workerDone{false};
+    below.onTimer = [&](ScreenDlg& d) {
+        if (worker.joinable()) {
+            // Later ticks: wait (in the dialog's own loop) for the worker's dialog to end.
+            if (!workerDone.load()) {
+                d.SetTimer(1, 40);
+                return;
+            }
+            Fl::flush();
+            belowAfter = ui.Backend().WindowOf(d.GetSafeHwnd())->Active();
+            d.EndDialog(IDOK);
+            return;
+        }
+        d.SetTimer(1, 40);
+        worker = std::thread([&] {
+            ScreenDlg top(Plain("Oben", 120), 904);
+            top.onTimer = [&](ScreenDlg& t) {
+                Fl::flush();
+                belowActive = ui.Backend().WindowOf(d.GetSafeHwnd())->Active();
+                topActive = ui.Backend().WindowOf(t.GetSafeHwnd())->Active();
+                t.EndDialog(IDOK);
+            };
+            top.DoModal();
+            workerDone = true;
+        });
+    };
+    below.DoModal();
+    worker.join();
+    EXPECT_TRUE(topActive);
+    EXPECT_FALSE(belowActive) << "two active captions";
+    EXPECT_TRUE(belowAfter);
+}
+
+// Guards the focus drawn in the GUI: a message box takes the focus as it
+// opens without the edit below being told, so the edit kept drawing its caret
+// (a second caret on the screen). While the box is open the edit is drawn
+// without the focus.
+TEST(GuiLayout, AnEditBelowAMessageBoxDrawsNoCaret)
+{
+    GuiUi ui;
+    ASSERT_TRUE(ui.Ok());
+    bool focusedBelowBox = true, focusedBefore = false;
+    ScreenDlg dialog(Plain("Firma", 10, {Control("EDIT", 1010, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7, 7, 140, 12)}),
+                     905);
+    auto widgetOf = [&](ScreenDlg& d) {
+        return ui.Backend().WindowOf(d.GetSafeHwnd())->Control(1);
+    };
+    dialog.onTimer = [&](ScreenDlg& d) {
+        focusedBefore = widgetOf(d)->State().focused;
+        std::thread answer([&] {
+            const bool open = WaitFor([] {
+                const std::vector<UiModal> modals = DialogManager::Get().Modals();
+                return !modals.empty() && modals.back().window->kind == WindowKind::MsgBox &&
+                       modals.back().window->shown;
+            });
+            if (open) {
+                focusedBelowBox = RunOnUiThread([&] { return widgetOf(d)->State().focused; });
+                RunXdotool({"key", "Return"});
+            }
+        });
+        d.MessageBox("Bitte geben Sie die Firma ein.", "Hinweis", MB_OK);
+        answer.join();
+        d.EndDialog(IDOK);
+    };
+    dialog.DoModal();
+    EXPECT_TRUE(focusedBefore);
+    EXPECT_FALSE(focusedBelowBox) << "the edit below the box still draws its caret";
 }
 
 }  // namespace

@@ -278,8 +278,23 @@ void GuiBackend::WindowShown(const UiWindow& dialog)
     window.wait_for_expose();
     if (dialog.enabled)
         window.TakeKeyboardFocus();
+    // The focus may have moved without a notification (a box takes it as it opens): the old one is drawn without it.
+    UpdateFocus();
+    UpdateActive();
     found->second.shotDue = true;
     Fl::flush();
+}
+
+void GuiBackend::UpdateActive()
+{
+    HWND active = nullptr;
+    const std::vector<UiModal> modals = Host().Modals();
+    for (auto it = modals.rbegin(); it != modals.rend() && !active; ++it) {
+        if (it->window->shown && m_windows.count(it->window->handle))
+            active = it->window->handle;
+    }
+    for (auto& [handle, shown] : m_windows)
+        shown.window->SetActive(active == nullptr || handle == active);
 }
 
 void GuiBackend::UpdateControl(const UiWindow& control)
@@ -387,6 +402,7 @@ void GuiBackend::WindowDestroyed(const UiWindow& dialog, INT_PTR /*result*/)
     Fl::delete_widget(window);  // FLTK deletes it when no event of it is being handled
     if (m_focus && !Host().Find(m_focus))
         m_focus = nullptr;
+    UpdateActive();
 }
 
 void GuiBackend::Present(const UiWindow& window, const std::vector<DrawOp>& ops, size_t /*firstNew*/)

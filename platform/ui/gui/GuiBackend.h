@@ -61,6 +61,8 @@ private:
     void Dispatch(HWND dialog, const GuiEvent& e);
     void UpdateControl(const UiWindow& control);
     void UpdateFocus();
+    // Marks the topmost shown dialog or box active, every other one inactive.
+    void UpdateActive();
     const GuiImage* Image(int id) const;
     // The caret of an edit, kept here: the seam carries the class library's selection, not a caret.
     struct Caret {

@@ -499,11 +499,12 @@ void GuiControl::DrawProgress()
     const int inner = w() - 4;
     const int pos = std::clamp(m_state.pos, m_state.rangeLower, m_state.rangeUpper) - m_state.rangeLower;
     const int filled = static_cast<int>(static_cast<long long>(inner) * pos / span);
-    // Blocks of two thirds of the bar's height with a gap of two pixels, as the classic bar draws.
+    // Blocks of two thirds of the bar's height with a gap of two pixels, as the classic bar draws:
+    // always whole blocks (the last one begun is drawn whole), cut only by the bar's end.
     const int block = std::max(2, (h() - 4) * 2 / 3);
     fl_color(GuiStyle::Selection());
     for (int bx = 0; bx < filled; bx += block + 2)
-        fl_rectf(x() + 2 + bx, y() + 2, std::min(block, filled - bx), h() - 4);
+        fl_rectf(x() + 2 + bx, y() + 2, std::min(block, inner - bx), h() - 4);
 }
 
 void GuiControl::DrawComboBox()

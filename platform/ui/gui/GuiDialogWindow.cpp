@@ -111,6 +111,14 @@ void GuiDialogWindow::SetInputEnabled(bool enabled)
     redraw();
 }
 
+void GuiDialogWindow::SetActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    redraw();
+}
+
 void GuiDialogWindow::SetClientPaint(std::function<void(int, int)> paint)
 {
     m_clientPaint = std::move(paint);
@@ -131,8 +139,9 @@ void GuiDialogWindow::DrawCaption()
     const int f = GuiStyle::kFrame;
     const int cw = w() - 2 * f;
     // A caption bar shaded from navy to light blue (grey while the window is inactive).
-    const Fl_Color from = m_enabled ? GuiStyle::Caption() : GuiStyle::InactiveCaption();
-    const Fl_Color to = m_enabled ? GuiStyle::CaptionEnd() : GuiStyle::Rgb(192, 192, 192);
+    const bool active = m_enabled && m_active;
+    const Fl_Color from = active ? GuiStyle::Caption() : GuiStyle::InactiveCaption();
+    const Fl_Color to = active ? GuiStyle::CaptionEnd() : GuiStyle::Rgb(192, 192, 192);
     for (int i = 0; i < cw; ++i) {
         fl_color(fl_color_average(to, from, cw > 1 ? float(i) / float(cw - 1) : 0.f));
         fl_yxline(f + i, f, f + GuiStyle::kCaption - 2);

@@ -36,6 +36,9 @@ public:
     // A disabled window (its modal child runs) takes no input and shows an inactive caption.
     void SetInputEnabled(bool enabled);
     bool InputEnabled() const { return m_enabled; }
+    // Only the active window (the topmost one shown) has an active caption, as the system draws it.
+    void SetActive(bool active);
+    bool Active() const { return m_active; }
     // Paints the client background from the program's paint (drawn before the controls).
     void SetClientPaint(std::function<void(int originX, int originY)> paint);
     // Gives the window the X keyboard focus (a newly shown dialog takes it, as on Windows).
@@ -58,6 +61,7 @@ private:
     std::vector<GuiControl*> m_controls;
     std::map<int, GuiControl*> m_byId;
     bool m_enabled = true;
+    bool m_active = true;
     bool m_closePressed = false;
     std::function<void(int, int)> m_clientPaint;
 };
