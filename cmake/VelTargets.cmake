@@ -23,18 +23,64 @@ function(vel_library name dir)
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
-# vel_test(NAME DIR [DEPS ...]): one GoogleTest binary of every .cpp in DIR.
-# Tests whose name contains "Threaded" also run in the ThreadSanitizer build.
+# vel_test(NAME DIR [DEPS ...]): one GoogleTest binary of every .cpp in DIR; each test case is a
+# ctest of its own (ctest -R picks one, ctest -j spreads them over the cores). Tests whose name
+# contains "Threaded" also run in the ThreadSanitizer build. With VEL_TEST_THREADED_ONLY only the
+# files that hold such tests are compiled, with the folder's helpers (the files not named *Test.cpp);
+# a folder without threaded tests then has no binary and NAME is not defined.
+# Every binary uses the one GoogleTest precompiled header of vel_test_pch. When the caller sets
+# VEL_TEST_LAUNCHER (a command and its arguments), the binary is listed and run through it.
 function(vel_test name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(VEL_TEST_THREADED_ONLY)
+    set(kept "")
+    set(threaded FALSE)
+    foreach(f ${srcs})
+      # The choice follows the files' contents: an edit of a test file configures again.
+      set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
+      if(NOT f MATCHES "Test\\.cpp$")
+        list(APPEND kept ${f})
+      else()
+        file(STRINGS ${f} hits REGEX "Threaded")
+        if(hits)
+          list(APPEND kept ${f})
+          set(threaded TRUE)
+        endif()
+      endif()
+    endforeach()
+    if(NOT threaded)
+      return()
+    endif()
+    set(srcs ${kept})
+  endif()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${dir})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  # Every test file includes GoogleTest; compiling its header once per binary saves most of the build.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_precompile_headers(${name} REUSE_FROM vel_test_pch)
   target_compile_definitions(${name} PRIVATE
     VEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VEL_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  if(VEL_TEST_LAUNCHER)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${VEL_TEST_LAUNCHER}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set_property(GLOBAL APPEND PROPERTY VEL_TEST_TARGETS ${name})
+endfunction()
+
+# vel_test_pch(): the target whose precompiled header every test binary reuses: GoogleTest and
+# the standard headers most test files include. The reusing targets must compile with the same
+# flags and definitions, which is why it links what they link and carries their definitions.
+function(vel_test_pch)
+  set(anchor ${CMAKE_CURRENT_BINARY_DIR}/vel_test_pch.cpp)
+  if(NOT EXISTS ${anchor})
+    file(WRITE ${anchor} "// Compiles the shared precompiled header of the test binaries.\n")
+  endif()
+  add_library(vel_test_pch OBJECT ${anchor})
+  target_link_libraries(vel_test_pch PRIVATE GTest::gtest Threads::Threads)
+  target_compile_definitions(vel_test_pch PRIVATE
+    VEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VEL_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  target_precompile_headers(vel_test_pch PRIVATE
+    <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <map> <mutex> <sstream> <string> <thread> <vector>)
 endfunction()
 
 # vel_static_runtime(NAME): links the C++ runtime into executable NAME, whose start-up then skips

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "PhaseFixture.h"
+#include "CopyPhaseFixture.h"
 #include "platform/afx/AfxWin.h"
 #include "src/InstallDlg.h"
 #include "src/install/CProgressDlg.h"
@@ -83,7 +83,7 @@ private:
     vel::test::TempMachine& m_machine;
 };
 
-class BannerDuringCopyTest : public vel::test::PhaseTest {};
+class BannerDuringCopyTest : public vel::test::CopyPhaseTest {};
 
 // Guards against two extractions at once: repaints during the copy use the banner lines they
 // have, and every installed file is whole.

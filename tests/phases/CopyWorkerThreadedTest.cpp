@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "PhaseFixture.h"
+#include "CopyPhaseFixture.h"
 #include "platform/afx/AfxWin.h"
 #include "platform/win/WinReg.h"
 #include "src/install/CProgressDlg.h"
@@ -22,7 +22,7 @@ using vel::test::Member;
 
 const char* const SharedDllsPath = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
-class CopyWorkerTest : public vel::test::PhaseTest {
+class CopyWorkerTest : public vel::test::CopyPhaseTest {
 protected:
     // Runs the copy phase as the driver does and returns the dialog's Outcome.
     int RunCopyPhase()

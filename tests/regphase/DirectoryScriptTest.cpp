@@ -4,17 +4,17 @@
 
 #include <filesystem>
 
-#include "PhaseFixture.h"
+#include "RegistryPhaseFixture.h"
 
 // The one application object of this test program: the owner of the main window.
 CWinApp theApp;
 
 namespace {
 
-using vel::test::PhaseTest;
+using vel::test::RegistryPhaseTest;
 using vel::test::WithMainWindow;
 
-using DirectoryScriptTest = PhaseTest;
+using DirectoryScriptTest = RegistryPhaseTest;
 
 // Guards the normal pass: comments and empty lines skipped, every directory made with its
 // missing parents (unrecorded), an existing directory accepted and still recorded, flags

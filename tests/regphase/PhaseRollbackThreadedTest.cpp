@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "PhaseFixture.h"
+#include "RegistryPhaseFixture.h"
 #include "src/install/CProgressDlg.h"
 #include "src/install/DirectoryScript.h"
 #include "src/registry/RegTreeScript.h"
@@ -18,14 +18,14 @@
 
 namespace {
 
-using vel::test::PhaseTest;
+using vel::test::RegistryPhaseTest;
 using vel::test::WithMainWindow;
 
-class PhaseRollbackThreadedTest : public PhaseTest {
+class PhaseRollbackThreadedTest : public RegistryPhaseTest {
 protected:
     void SetUp() override
     {
-        PhaseTest::SetUp();
+        RegistryPhaseTest::SetUp();
         // The module's own key and its shared twin, as Module.ver gives them; the uninstaller
         // finds the use counts of shared values through the pair.
         ModuleVersion = "1 0";

@@ -5,14 +5,14 @@
 #include <cctype>
 #include <ctime>
 
-#include "PhaseFixture.h"
+#include "RegistryPhaseFixture.h"
 
 namespace {
 
-using vel::test::PhaseTest;
+using vel::test::RegistryPhaseTest;
 using vel::test::WithMainWindow;
 
-using RegTreeScriptTest = PhaseTest;
+using RegTreeScriptTest = RegistryPhaseTest;
 
 // Guards the normal pass: "$(DEST_REG)", "$(ACAD_REG)", "$(DEST)" and "$(TIME)" expanded while
 // "$(LNG)" stays literal; blanks kept; a lower-case root accepted; an existing key recorded

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "PhaseFixture.h"
+#include "RegistryPhaseFixture.h"
 #include "platform/ui/script/Transcript.h"
 #include "src/install/CProgressDlg.h"
 
 namespace {
 
-using vel::test::PhaseTest;
+using vel::test::RegistryPhaseTest;
 using vel::test::WithMainWindow;
 
-class RegistryWorkerThreadedTest : public PhaseTest {
+class RegistryWorkerThreadedTest : public RegistryPhaseTest {
 protected:
     // Runs the phase as the driver does: the script's path, ScriptLineFlag 0, the progress
     // dialog with the worker inside the main window; returns the dialog's Outcome.

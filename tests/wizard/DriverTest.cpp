@@ -1,6 +1,7 @@
 // Tests of the installation driver: whole runs of a small package through velsetup with the scripted backend.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -477,27 +478,24 @@ TEST_F(DriverTest, MissingWelcomeAndFinishMembers)
     EXPECT_EQ(MaskedScript(machine.ReadHostFile("Velmorix/testmod/testmod.uns")), kHeader + kRecords);
 }
 
-// Guards the failure table of the driver: a control member missing before the uninstall script ends
-// the run with the installation error box and nothing installed; a missing script member, or a key
-// script that fails, shows its messages, rolls back through the uninstaller (which also takes the
-// uninstall script) and shows no finish page.
-TEST_F(DriverTest, MissingMembersAndFailingKeyScript)
+// A failure of the driver: the control member `member` missing (content null) or replaced, the
+// answers of the run, which uninstaller the package carries and the exit code (6 failed before
+// anything was installed, 5 rolled back).
+struct FailureCase {
+    const char* member;
+    const char* content;
+    std::string answers;
+    Uninstaller uninstaller;
+    int exitCode;
+};
+
+std::vector<FailureCase> FailureCases()
 {
-    AddCore();
-    const std::vector<std::string> filesBefore = Files();
-    const std::vector<std::string> registryBefore = Export("HKLM\\Software\\Velmorix");
     const std::string pages = "dialog 129 click OK\ndialog 129 click OK\n";
     const std::string user = "dialog 159 set 1010 \"Firma\"\ndialog 159 set 1011 \"Benutzer\"\ndialog 159 click OK\n";
     const std::string errorBox = "box \"Fehler in der Installationsdatei\" caption \"Fehler\" OK\n";
     const std::string keyFailed = "box \"Windows-Registry kann nicht aktualisiert werden!\" caption \"Fehler\" OK\n";
-    struct Case {
-        const char* member;
-        const char* content;  // null: the member is missing
-        std::string answers;
-        Uninstaller uninstaller;
-        int exitCode;  // 6 failed before anything was installed, 5 rolled back
-    };
-    const Case cases[] = {
+    return {
         {"Acad.ver", nullptr, pages + errorBox, Uninstaller::Stub, 6},
         {"Module.ver", nullptr, pages + errorBox, Uninstaller::Stub, 6},
         {"Uninstal.txt", nullptr, pages + errorBox, Uninstaller::Stub, 6},
@@ -505,19 +503,45 @@ TEST_F(DriverTest, MissingMembersAndFailingKeyScript)
         {"RegTree.scr", "0NOROOT\\Key\n", pages + user + keyFailed + errorBox, Uninstaller::Real, 5},
         {"Reg.scr", nullptr, pages + user + errorBox, Uninstaller::Real, 5},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.member);
-        std::map<std::string, std::string> package = Package(kCoreRequired, c.uninstaller);
-        if (c.content == nullptr)
-            package.erase(c.member);
-        else
-            package[c.member] = c.content;
-        const SetupRun run = RunSetup(machine, package, c.answers);
-        ASSERT_EQ(run.exitCode, c.exitCode) << run.All();
-        EXPECT_TRUE(run.Starting("show 129 \"Installation ist fertig.\"").empty()) << run.All();
-        EXPECT_EQ(Files(), filesBefore) << run.All();
-        EXPECT_EQ(WithoutEmptyKey(Export("HKLM\\Software\\Velmorix"), kModuleKeyLine), registryBefore) << run.All();
-    }
 }
+
+// Names the case in test listings.
+void PrintTo(const FailureCase& failure, std::ostream* out)
+{
+    *out << failure.member << (failure.content == nullptr ? " missing" : " failing");
+}
+
+class DriverFailureTest : public DriverTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// Guards the failure table of the driver: a control member missing before the uninstall script ends
+// the run with the installation error box and nothing installed; a missing script member, or a key
+// script that fails, shows its messages, rolls back through the uninstaller (which also takes the
+// uninstall script) and shows no finish page.
+TEST_P(DriverFailureTest, MissingMemberOrFailingKeyScriptLeavesTheMachineAsItWas)
+{
+    const FailureCase& c = GetParam();
+    AddCore();
+    const std::vector<std::string> filesBefore = Files();
+    const std::vector<std::string> registryBefore = Export("HKLM\\Software\\Velmorix");
+    std::map<std::string, std::string> package = Package(kCoreRequired, c.uninstaller);
+    if (c.content == nullptr)
+        package.erase(c.member);
+    else
+        package[c.member] = c.content;
+    const SetupRun run = RunSetup(machine, package, c.answers);
+    ASSERT_EQ(run.exitCode, c.exitCode) << run.All();
+    EXPECT_TRUE(run.Starting("show 129 \"Installation ist fertig.\"").empty()) << run.All();
+    EXPECT_EQ(Files(), filesBefore) << run.All();
+    EXPECT_EQ(WithoutEmptyKey(Export("HKLM\\Software\\Velmorix"), kModuleKeyLine), registryBefore) << run.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, DriverFailureTest, ::testing::ValuesIn(FailureCases()),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             std::string name = info.param.member;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 }  // namespace

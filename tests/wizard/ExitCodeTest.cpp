@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TempMachine.h"
@@ -72,56 +73,73 @@ const std::string kWholeRun = kToTheUserPage +
                               "dialog 159 set 1011 \"Benutzer\"\n"
                               "dialog 159 click OK\n";
 
+// One way a run ends: the machine, the members replaced (an empty text removes one), the answers,
+// the exit code and the transcript's closing line.
+struct Outcome {
+    const char* name;
+    MachineSpec machine;
+    std::map<std::string, std::string> changes;
+    std::string answers;
+    int exitCode;
+    const char* summary;
+};
+
+std::vector<Outcome> Outcomes()
+{
+    return {
+        {"Installed", {}, {}, kWholeRun, 0, "outcome 0 installed"},
+        {"CancelledOnTheWelcomePage", {}, {}, "dialog 129 escape\nbox \"wirklich abbrechen\" YES\n", 3,
+         "outcome 3 cancelled"},
+        {"CancelledOnTheUserPageRolledBack", {}, {},
+         kToTheUserPage + "dialog 159 click CANCEL\nbox \"wirklich abbrechen\" YES\n", 3, "outcome 3 cancelled"},
+        {"NoHostProductOfTheRelease", {false, ""}, {}, kToTheUserPage + "box OK\n", 4,
+         "outcome 4 prerequisite-missing"},
+        {"NoCore", {true, ""}, {}, kToTheUserPage + "box OK\n", 4, "outcome 4 prerequisite-missing"},
+        {"CoreTooOld", {true, "4 6 9"}, {}, kToTheUserPage + "box OK\n", 4, "outcome 4 prerequisite-missing"},
+        {"DirectoryScriptMissingRolledBack", {}, {{"Dirs.scr", ""}}, kWholeRun + "box OK\n", 5,
+         "outcome 5 rolled-back"},
+        {"RegistryKeyThatCannotBeMadeRolledBack", {}, {{"RegTree.scr", "0HKEY_NOWHERE\\Velmorix\n"}},
+         kWholeRun + "box OK\nbox OK\n", 5, "outcome 5 rolled-back"},
+        {"NoAcadVer", {}, {{"Acad.ver", ""}}, kToTheUserPage + "box OK\n", 6, "outcome 6 failed"},
+        {"CoreVerWithoutItsVersionLine", {}, {{"Core.ver", "Yes\nR15.0\n"}}, kToTheUserPage + "box OK\n", 6,
+         "outcome 6 failed"},
+        {"LanguageListThatIsRefused", {}, {{"lng.dat", "\n"}}, "", 6, "outcome 6 failed"},
+    };
+}
+
+// Names the case in test listings.
+void PrintTo(const Outcome& outcome, std::ostream* out)
+{
+    *out << outcome.name;
+}
+
+class ExitCodeOutcomeTest : public ::testing::TestWithParam<Outcome> {};
+
 // Guards the exit code and the transcript's closing line of each outcome: a cancel, a missing
 // host or core (not reported as a failure of the package), a damaged control member (not
 // reported as a missing prerequisite), a rollback, and success. The host-running case is
 // tested with a running host (HostRunningSetupTest), the cancel inside a phase with the driver.
-TEST(ExitCodeTest, EachOutcomeHasItsCode)
+TEST_P(ExitCodeOutcomeTest, HasItsCode)
 {
-    struct Case {
-        const char* what;
-        MachineSpec machine;
-        std::map<std::string, std::string> changes;  // members replaced (an empty text removes one)
-        std::string answers;
-        int exitCode;
-        const char* summary;
-    } cases[] = {
-        {"installed", {}, {}, kWholeRun, 0, "outcome 0 installed"},
-        {"cancelled on the welcome page", {}, {}, "dialog 129 escape\nbox \"wirklich abbrechen\" YES\n", 3,
-         "outcome 3 cancelled"},
-        {"cancelled on the user page, rolled back", {}, {},
-         kToTheUserPage + "dialog 159 click CANCEL\nbox \"wirklich abbrechen\" YES\n", 3, "outcome 3 cancelled"},
-        {"no host product of the release", {false, ""}, {}, kToTheUserPage + "box OK\n", 4,
-         "outcome 4 prerequisite-missing"},
-        {"no core", {true, ""}, {}, kToTheUserPage + "box OK\n", 4, "outcome 4 prerequisite-missing"},
-        {"core too old", {true, "4 6 9"}, {}, kToTheUserPage + "box OK\n", 4, "outcome 4 prerequisite-missing"},
-        {"a directory script that is missing, rolled back", {}, {{"Dirs.scr", ""}}, kWholeRun + "box OK\n", 5,
-         "outcome 5 rolled-back"},
-        {"a registry key that cannot be made, rolled back", {}, {{"RegTree.scr", "0HKEY_NOWHERE\\Velmorix\n"}},
-         kWholeRun + "box OK\nbox OK\n", 5, "outcome 5 rolled-back"},
-        {"no Acad.ver", {}, {{"Acad.ver", ""}}, kToTheUserPage + "box OK\n", 6, "outcome 6 failed"},
-        {"a Core.ver without its version line", {}, {{"Core.ver", "Yes\nR15.0\n"}}, kToTheUserPage + "box OK\n", 6,
-         "outcome 6 failed"},
-        {"a language list that is refused", {}, {{"lng.dat", "\n"}}, "", 6, "outcome 6 failed"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempMachine machine;
-        Prepare(machine, c.machine);
-        std::map<std::string, std::string> members = Package();
-        for (const auto& [name, bytes] : c.changes) {
-            if (bytes.empty())
-                members.erase(name);
-            else
-                members[name] = bytes;
-        }
-        const SetupRun run = RunSetup(machine, members, c.answers);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.All();
-        ASSERT_GE(run.transcript.size(), 2u) << run.All();
-        EXPECT_EQ(run.transcript[run.transcript.size() - 2], c.summary) << run.All();
-        EXPECT_EQ(run.transcript.back(), "exit " + std::to_string(c.exitCode)) << run.All();
+    const Outcome& c = GetParam();
+    TempMachine machine;
+    Prepare(machine, c.machine);
+    std::map<std::string, std::string> members = Package();
+    for (const auto& [name, bytes] : c.changes) {
+        if (bytes.empty())
+            members.erase(name);
+        else
+            members[name] = bytes;
     }
+    const SetupRun run = RunSetup(machine, members, c.answers);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.All();
+    ASSERT_GE(run.transcript.size(), 2u) << run.All();
+    EXPECT_EQ(run.transcript[run.transcript.size() - 2], c.summary) << run.All();
+    EXPECT_EQ(run.transcript.back(), "exit " + std::to_string(c.exitCode)) << run.All();
 }
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ExitCodeOutcomeTest, ::testing::ValuesIn(Outcomes()),
+                         [](const ::testing::TestParamInfo<Outcome>& info) { return std::string(info.param.name); });
 
 // Guards the start-up failure: a setup program without a package (its index cannot be read)
 // shows message 32 and ends with code 7, not with the code of a successful run.

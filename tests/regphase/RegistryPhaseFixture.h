@@ -48,7 +48,7 @@ inline void WithMainWindow(std::function<void()> body)
     AfxGetApp()->m_pMainWnd = nullptr;
 }
 
-class PhaseTest : public ::testing::Test {
+class RegistryPhaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

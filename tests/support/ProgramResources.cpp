@@ -1,12 +1,8 @@
-// The program's own resources (dialog templates, string table) in force for every test of the phases,
-// and the application object that the program's windows ask for their icon.
+// The program's own resources (dialog templates, string table, bitmaps) in force for every test of a binary that links this.
 #include <gtest/gtest.h>
 
 #include "platform/afx/AfxResource.h"
-#include "platform/afx/CWinApp.h"
 #include "res/SetupResources.h"
-
-CWinApp theApp;
 
 namespace {
 

@@ -37,7 +37,7 @@ struct Member {
     std::time_t time = 1015315650;  // 5 March 2002
 };
 
-class PhaseTest : public ::testing::Test {
+class CopyPhaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
