@@ -57,14 +57,28 @@ function(vel_test name dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${dir})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   target_precompile_headers(${name} REUSE_FROM vel_test_pch)
+  target_compile_options(${name} PRIVATE ${VEL_TEST_COMPILE_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     VEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VEL_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   if(VEL_TEST_LAUNCHER)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${VEL_TEST_LAUNCHER}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-  set_property(GLOBAL APPEND PROPERTY VEL_TEST_TARGETS ${name})
+  vel_test_program(${name})
 endfunction()
+
+# vel_test_program(TARGET ...): programs that a ctest runs. The target vel_tests builds them all
+# (with what they depend on): what the sanitizer stages of ./test build instead of everything.
+function(vel_test_program)
+  set_property(GLOBAL APPEND PROPERTY VEL_TEST_TARGETS ${ARGN})
+endfunction()
+
+# In the sanitizer builds the test files compile without optimisation (VEL_TEST_COMPILE_OPTIONS):
+# the checks are the same and the program's libraries keep theirs, but the test files, most of
+# such a build, compile in half the time.
+if(VEL_SANITIZE OR VEL_TSAN)
+  set(VEL_TEST_COMPILE_OPTIONS -O0)
+endif()
 
 # vel_test_pch(): the target whose precompiled header every test binary reuses: GoogleTest and
 # the standard headers most test files include. The reusing targets must compile with the same
@@ -76,6 +90,7 @@ function(vel_test_pch)
   endif()
   add_library(vel_test_pch OBJECT ${anchor})
   target_link_libraries(vel_test_pch PRIVATE GTest::gtest Threads::Threads)
+  target_compile_options(vel_test_pch PRIVATE ${VEL_TEST_COMPILE_OPTIONS})
   target_compile_definitions(vel_test_pch PRIVATE
     VEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VEL_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   target_precompile_headers(vel_test_pch PRIVATE

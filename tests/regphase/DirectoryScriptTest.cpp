@@ -6,9 +6,6 @@
 
 #include "RegistryPhaseFixture.h"
 
-// The one application object of this test program: the owner of the main window.
-CWinApp theApp;
-
 namespace {
 
 using vel::test::RegistryPhaseTest;
