@@ -8,7 +8,7 @@
 // What the script may lack, and the machine may keep, on purpose:
 //   - the item in flight: the worker writes a file or value and records it afterwards, so the
 //     one item named by the last status line may be on the machine without its record (and then
-//     stays after the removal);
+//     stays after the removal, with the directory or key that holds it);
 //   - what nothing records: the keys made on the way (the module's key by the version's write,
 //     the host's Applications key, the core's Languages key and its count key) when empty, the
 //     flag-1 directory "demomod\drawings", the use counts (counted down through their records);
@@ -255,8 +255,10 @@ TEST_P(KillTest, ScriptNamesWhatWasInstalledAndRemovesIt)
         EXPECT_TRUE(valuesBefore.count(value) || value == inFlight) << value << " stays after the removal";
     for (const std::string& value : valuesBefore)
         EXPECT_TRUE(valuesAfter.count(value)) << value << " is gone after the removal";
+    // A key that holds the value in flight stays with it (the uninstaller removes only empty keys).
     for (const std::string& key : keysAfter)
-        EXPECT_TRUE(keysBefore.count(key) || IsUnrecordedKey(key)) << key << " stays after the removal";
+        EXPECT_TRUE(keysBefore.count(key) || IsUnrecordedKey(key) || inFlight.rfind(key + "\\", 0) == 0)
+            << key << " stays after the removal";
     for (const std::string& key : keysBefore)
         EXPECT_TRUE(keysAfter.count(key)) << key << " is gone after the removal";
 }
