@@ -123,8 +123,14 @@ std::string CancelledDialog(const std::string& line)
 
 std::string ReadWholeFile(const std::string& path)
 {
+    // In blocks: a scenario reads the programs it packs and installs (megabytes in a sanitizer
+    // build), which byte by byte through the stream took seconds there.
     std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.append(block, static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 std::vector<std::string> SplitLines(const std::string& text)
@@ -266,7 +272,17 @@ std::string ScenarioMachine::BuildPackage(const std::string& name, const MemberF
     // Packages of the same members are built once per build directory and then copied: encoding
     // the uninstaller (megabytes in a sanitizer build) is most of a scenario's time otherwise.
     const std::string stub = std::string(VEL_BIN_DIR) + "/velsetup";
-    uint32_t key = Checksum(ReadWholeFile(stub)) * 31u + Checksum(ReadWholeFile(std::string(VEL_BIN_DIR) + "/velpack"));
+    // The programs of the build enter the key by their size and time: they change with every link.
+    uint32_t key = 2166136261u;
+    for (const std::string& program : {stub, std::string(VEL_BIN_DIR) + "/velpack"}) {
+        struct stat info {};
+        if (stat(program.c_str(), &info) != 0) {
+            error = "no program " + program;
+            return "";
+        }
+        key = key * 31u + Checksum(program + '\0' + std::to_string(info.st_size) + '\0' +
+                                   std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec));
+    }
     for (const auto& [member, file] : members)
         key = key * 31u + Checksum(member + '\0' + ReadWholeFile(file));
     char keyText[16];

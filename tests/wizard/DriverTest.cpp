@@ -24,10 +24,15 @@ using vel::test::TempMachine;
 
 constexpr const char* kModuleKey = "HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\TESTMOD";
 
+// In blocks: the uninstaller is megabytes in a sanitizer build, slow to read byte by byte.
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.append(block, static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 // Which "uninstall.exe" the package carries: veluninstall (without its debug information) for the
