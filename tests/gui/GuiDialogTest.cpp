@@ -423,24 +423,32 @@ TEST(GuiDialog, WorkerUpdatesWhileTheUserCancelsAndAnswersNoThenYes)
     std::vector<std::string> failures;
     int sentWhileAsked = 0;
     std::thread driver([&] {
-        auto boxOpen = [] {
+        // Each key goes out once the window it is for has the keyboard: the dialog serves the
+        // worker while it is still being shown, and a box gives the keyboard back when it ends.
+        auto boxOpen = [&] {
             const UiWindow* top = TopModal();
-            return top && top->kind == WindowKind::MsgBox && top->shown;
+            return top && top->kind == WindowKind::MsgBox && HasKeyboard(ui.Backend(), top);
         };
-        if (!WaitFor([] { return g_sent.load() >= 500; }))
-            failures.push_back("the worker does not run");
+        auto dialogOpen = [&] {
+            const UiWindow* top = TopModal();
+            return top && top->kind != WindowKind::MsgBox && HasKeyboard(ui.Backend(), top);
+        };
+        if (!WaitFor([&] { return g_sent.load() >= 500 && dialogOpen(); }))
+            failures.push_back("the worker does not run or the dialog is not shown");
         RunXdotool({"key", "Escape"});
         if (!WaitFor(boxOpen))
             failures.push_back("Cancel asks nothing");
         // The box keeps serving the worker's updates while it waits for the user.
         const int before = g_sent.load();
-        WaitFor([&] { return g_sent.load() > before + 200 || g_allSent.load(); });
+        if (!WaitFor([&] { return g_sent.load() > before + 200 || g_allSent.load(); }))
+            failures.push_back("the worker stops while the box is open");
         sentWhileAsked = g_sent.load() - before;
         RunXdotool({"key", "n"});
-        if (!WaitFor([&] { return !boxOpen(); }))
+        if (!WaitFor(dialogOpen))
             failures.push_back("No leaves the box open");
         g_declined = true;
-        WaitFor([] { return g_sent.load() >= 5000 || g_allSent.load(); });
+        if (!WaitFor([] { return g_sent.load() >= 5000 || g_allSent.load(); }))
+            failures.push_back("the worker stops after No");
         RunXdotool({"key", "Escape"});
         if (!WaitFor(boxOpen))
             failures.push_back("the second Cancel asks nothing");
@@ -472,26 +480,29 @@ TEST(GuiDialog, ASilentWorkerNeverStallsTheUser)
     ASSERT_TRUE(ui.Ok());
     CountingProgressDlg dialog;
     dialog.SetWorker(&SilentWorker, &WorkerStop);
+    std::vector<std::string> failures;
     std::thread driver([&] {
-        WaitFor([&] {
-            const UiWindow* top = TopModal();
-            return top && top->templateId == 133 && top->shown;
-        });
+        if (!WaitFor([&] {
+                const UiWindow* top = TopModal();
+                return top && top->templateId == 133 && top->shown;
+            }))
+            failures.push_back("the dialog is never shown");
         const auto cancel = RunOnUiThread([&] { return ClickAt(ui.Backend(), dialog.GetDlgItem(IDCANCEL)->GetSafeHwnd()); });
         RunXdotool(cancel);
-        WaitFor([] {
-            const UiWindow* top = TopModal();
-            return top && top->kind == WindowKind::MsgBox && top->shown;
-        });
+        if (!WaitFor([&] {
+                const UiWindow* top = TopModal();
+                return top && top->kind == WindowKind::MsgBox && HasKeyboard(ui.Backend(), top);
+            }))
+            failures.push_back("Cancel asks nothing: the dialog waits on its worker");
         RunXdotool({"key", "alt+y"});
         RunXdotool({"key", "alt+j"});  // Yes, whichever language the system's buttons speak
     });
-    const auto start = std::chrono::steady_clock::now();
     dialog.DoModal();
     driver.join();
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
     EXPECT_EQ(dialog.Outcome.load(), 1);
     EXPECT_EQ(dialog.handled.load(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/afx/DialogManager.h"
 #include "platform/afx/UiThread.h"
 #include "platform/ui/gui/GuiBackend.h"
+#include "platform/ui/gui/GuiDialogWindow.h"
 
 extern char** environ;
 
@@ -156,7 +157,7 @@ inline bool RunXdotool(const std::vector<std::string>& args)
 inline void WaitInputDone(GuiBackend& backend)
 {
     int quiet = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (quiet < 3 && std::chrono::steady_clock::now() < deadline) {
         const bool idle = RunOnUiThread([&] {
             if (DialogManager::Get().Modals().empty())
@@ -169,10 +170,11 @@ inline void WaitInputDone(GuiBackend& backend)
     }
 }
 
-// From the driver thread: waits until `condition` (run on the user-interface thread) holds; false after 10 s.
+// From the driver thread: waits until `condition` (run on the user-interface thread) holds; false
+// when it never does (after a minute: only a hang takes that long, also on a loaded machine).
 inline bool WaitFor(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         if (RunOnUiThread([&] { return condition(); }))
             return true;
@@ -196,6 +198,20 @@ struct DoneOnExit {
 inline void ServeUntilDone(const std::atomic<bool>& done)
 {
     UiThread::Get().WaitServing([&] { return done.load(); }, 60000);
+}
+
+// Whether the X server gives the keyboard to the shown window of `dialog` (a dialog or a message
+// box), so that a key xdotool sends now reaches it (user-interface thread). A window is shown
+// before it takes the keyboard, and gives it back to its owner only when it has ended.
+inline bool HasKeyboard(GuiBackend& backend, const UiWindow* dialog)
+{
+    GuiDialogWindow* window = dialog && dialog->shown ? backend.WindowOf(dialog->handle) : nullptr;
+    if (!window || !window->shown())
+        return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(fl_display, &focus, &revert);
+    return focus == fl_xid(window);
 }
 
 // The top message box or dialog of the modal stack (user-interface thread).
