@@ -17,6 +17,10 @@ namespace {
 
 constexpr const char kExternalUsage[] = "External usage";
 
+// RegFailureCount when the package tools last recorded a failure: a registry failure since then
+// is the one being reported, an older one is not (its status would be a stale reason).
+std::atomic<uint32_t> RegistryFailuresAtLastError{0};
+
 void CopyBounded(char* target, size_t capacity, const char* source)
 {
     if (!source) {
@@ -35,6 +39,7 @@ int32_t SetError(int32_t code, const char* sourceFile, int32_t line)
     CopyBounded(ErrorState.SourceText, sizeof ErrorState.SourceText, kExternalUsage);
     CopyBounded(ErrorState.SourceFile, sizeof ErrorState.SourceFile, sourceFile);
     ErrorState.Code = code;
+    RegistryFailuresAtLastError = RegFailureCount.load();
     return code;
 }
 
@@ -61,7 +66,9 @@ int32_t ClearError()
 
 int GetErrorReason(CString& reason)
 {
-    DWORD code = static_cast<DWORD>(RegLastError);
+    // The registry's status is the reason unless the package tools have recorded a failure of
+    // their own since the last registry failure (a damaged member after a value that was missing).
+    DWORD code = RegFailureCount.load() != RegistryFailuresAtLastError.load() ? static_cast<DWORD>(RegLastError) : 0;
     if (code == 0)
         code = GetLastError();
     if (code == 0)
@@ -77,11 +84,14 @@ int GetErrorReason(CString& reason)
     return static_cast<int>(length);
 }
 
-void ShowInstallError()
+namespace {
+
+// An error box of string `messageId` followed by the reason line, caption 8.
+void ShowErrorWithReason(UINT messageId)
 {
     CString message;
     CString caption;
-    AfxLoadString(IDS_INSTALL_FILE_ERROR, message);
+    AfxLoadString(messageId, message);
     CString reason;
     if (GetErrorReason(reason) > 0) {
         message += "\nReason: ";
@@ -93,4 +103,21 @@ void ShowInstallError()
         owner->MessageBox(message, caption, MB_ICONERROR);
     else
         ::MessageBox(nullptr, message, caption, MB_ICONERROR);
+}
+
+}  // namespace
+
+void ShowInstallError()
+{
+    ShowErrorWithReason(IDS_INSTALL_FILE_ERROR);
+}
+
+void ShowRegistryError()
+{
+    ShowErrorWithReason(IDS_REGISTRY_FAILED);
+}
+
+bool RegistryInUse()
+{
+    return RegLastError.load() == static_cast<int32_t>(ERROR_BUSY);
 }

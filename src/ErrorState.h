@@ -25,3 +25,10 @@ int32_t ClearError();
 int GetErrorReason(CString& reason);
 // The installation error box: string 7, the reason line when there is one, caption 8.
 void ShowInstallError();
+// The same box for a failure of the machine's registry itself: string 26 ("the Windows registry
+// cannot be updated") with the reason line, so that a registry that is read-only or in use is not
+// reported as a damaged installation file.
+void ShowRegistryError();
+// Whether the last failed registry operation found the registry held by another process
+// (ERROR_BUSY once its wait ran out): a failed lookup then says nothing about what is installed.
+bool RegistryInUse();

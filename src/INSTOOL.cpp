@@ -284,8 +284,10 @@ int ExtractArchiveMember(const PackageArchiveIndex& archive, const char* name, c
                          const char* targetPath, int16_t compressed)
 {
     const int member = FindMember(archive, name);
-    if (member < 0)
+    if (member < 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);  // the reason of the error box: no such member
         return SetError(-24, kModule, kLineNoMember);
+    }
     const uint32_t offset = archive.DataOffsets[member];
     const uint32_t size = archive.StoredSizes[member];
     const FILETIME time = archive.FileTimes[member];
@@ -346,6 +348,8 @@ int ExtractArchiveMember(const PackageArchiveIndex& archive, const char* name, c
         GetError(nullptr, nullptr, &line);
         if (line != LzhufSignatureLine)
             RemovePartialTarget(targetPath);
+        if (result == 1)
+            SetLastError(ERROR_FILE_CORRUPT);  // the member's data is damaged: the error box says so
         return result;
     }
     SetFileTimes(targetPath, time);

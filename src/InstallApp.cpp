@@ -1,10 +1,13 @@
 // The application object: the switch "/t=", the modal main window and the removal of the workspace.
 #include "src/InstallApp.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/afx/CString.h"
 #include "platform/ui/seam/UiFatalExit.h"
+#include "platform/win/Machine.h"
 #include "platform/win/WinFile.h"
 #include "src/InstallDlg.h"
 #include "src/Workspace.h"
@@ -21,6 +24,15 @@ BOOL CInstallApp::InitInstance()
     // A run that its user interface has to end at once (an unattended run whose answers no
     // longer fit) takes its workspace along: the extracted members must not stay in TEMP.
     SetUiFatalExitHook(DiscardWorkspaceFiles);
+    // A machine root that is no machine (VELMORIX_MACHINE naming a file, a missing path or an
+    // empty directory) holds no host and no registry: the run ends before it looks for or
+    // makes anything there, and says why.
+    std::string problem;
+    if (!win::CheckMachineRoot(problem)) {
+        std::fprintf(stderr, "velsetup: %s\n", problem.c_str());
+        SetInstallOutcome(InstallOutcome::StartUpFailed);
+        return FALSE;
+    }
     TargetAcadId.Empty();
     if (m_lpCmdLine && *m_lpCmdLine) {
         const char* target = std::strstr(m_lpCmdLine, "/t=");

@@ -280,6 +280,23 @@ std::string MachineRoot()
     return data.root;
 }
 
+bool CheckMachineRoot(std::string& problem)
+{
+    const std::string root = MachineRoot();
+    struct stat st {};
+    const bool hasDrive = stat((root + "/drive_c").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const bool hasRegistry = stat((root + "/registry.db").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (hasDrive || hasRegistry)
+        return true;
+    const bool exists = stat(root.c_str(), &st) == 0;
+    problem = root + ": not a machine (" +
+              (!exists                  ? std::string("no such directory")
+               : !S_ISDIR(st.st_mode) ? std::string("not a directory")
+                                      : std::string("neither drive_c nor registry.db in it")) +
+              "; velmachine init makes one)";
+    return false;
+}
+
 void SetMachineRoot(const std::string& hostDirectory)
 {
     std::lock_guard<std::mutex> lock(Mutex());

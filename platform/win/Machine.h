@@ -11,6 +11,11 @@ namespace win {
 // The machine root: VELMORIX_MACHINE, else ~/.local/share/velmorix/machine.
 // A copy: another thread may replace the root at any time.
 std::string MachineRoot();
+// Whether the machine root is a machine (velmachine init made it: it holds drive_c or a
+// registry); false with `problem` in words ("ROOT: not a machine ...") for a file, a missing
+// path or a directory that is no machine, where a program must neither look for nor make anything.
+bool CheckMachineRoot(std::string& problem);
+
 // Replaces the machine root for this process (tests and tools with --machine).
 // Drive mappings are dropped and the current directories start afresh from
 // the host's current directory.

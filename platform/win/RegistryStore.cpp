@@ -5,10 +5,13 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "platform/win/Machine.h"
+#include "platform/win/MachineState.h"
 
 namespace win {
 
@@ -17,6 +20,23 @@ namespace {
 // Written into every database this store creates, and checked on open, so
 // that a database of some other program is never taken for a registry.
 constexpr const char* FormatName = "velmorix-registry";
+// How long a call waits for a registry that another process holds before it fails with
+// ERROR_BUSY; VELMORIX_REGISTRY_WAIT (milliseconds) sets it for the process.
+constexpr int DefaultWaitMilliseconds = 30000;
+
+int WaitMilliseconds()
+{
+    static const int wait = [] {
+        std::lock_guard<std::mutex> environment(detail::EnvironmentMutex());
+        const char* text = std::getenv("VELMORIX_REGISTRY_WAIT");
+        char* end = nullptr;
+        const long value = text != nullptr ? std::strtol(text, &end, 10) : -1;
+        return text != nullptr && *text != '\0' && *end == '\0' && value >= 0 && value <= 3600000
+                   ? static_cast<int>(value)
+                   : DefaultWaitMilliseconds;
+    }();
+    return wait;
+}
 constexpr const char* FormatVersion = "1";
 
 constexpr const char* SchemaSql =
@@ -239,7 +259,7 @@ LONG RegistryStore::Open()
                                    nullptr);
     if (rc != SQLITE_OK)
         return Fail(rc, "cannot open");
-    sqlite3_busy_timeout(m_db, 30000);
+    sqlite3_busy_timeout(m_db, WaitMilliseconds());
     // Nothing is written before the file is known to be a registry (or empty).
     if (const LONG status = InitializeOrCheck())
         return status;
@@ -340,6 +360,17 @@ LONG RegistryStore::InitializeOrCheck()
 
 LONG RegistryStore::LoadRoots()
 {
+    // Every registry but a new one has its roots: they are read without taking the write lock, so
+    // that a process can read the registry while another one holds a long write transaction.
+    if (const LONG status = Exec("BEGIN"))
+        return status;
+    LONG found = 0;
+    for (int i = 0; i < RegRootCount && found == 0; ++i)
+        found = FindChild(0, RootNames[i], m_rootIds[i]);
+    Exec("COMMIT");
+    if (found != static_cast<LONG>(ERROR_FILE_NOT_FOUND))
+        return found;
+
     // The roots, and HKEY_LOCAL_MACHINE\SOFTWARE\Classes behind HKEY_CLASSES_ROOT.
     if (const LONG status = Exec("BEGIN IMMEDIATE"))
         return status;

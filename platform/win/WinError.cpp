@@ -91,6 +91,7 @@ constexpr SystemMessage SystemMessages[] = {
     {ERROR_POSSIBLE_DEADLOCK, "A potential deadlock condition has been detected."},
     {ERROR_CANCELLED, "The operation was canceled by the user."},
     {ERROR_PRIVILEGE_NOT_HELD, "A required privilege is not held by the client."},
+    {ERROR_FILE_CORRUPT, "The file or directory is corrupted and unreadable."},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},
     {ERROR_RESOURCE_DATA_NOT_FOUND, "The specified image file did not contain a resource section."},
     {ERROR_RESOURCE_TYPE_NOT_FOUND, "The specified resource type cannot be found in the image file."},

@@ -18,6 +18,12 @@ constexpr const char* TargetNotFoundFormat = "AutoCAD with register ID %s not fo
 
 void ShowAcadNotFound(const CString& release)
 {
+    // A registry held by another process says nothing about what is installed.
+    if (RegistryInUse()) {
+        SetInstallOutcome(InstallOutcome::Failed);
+        ShowRegistryError();
+        return;
+    }
     SetInstallOutcome(InstallOutcome::PrerequisiteMissing);
     ShowMainWindowError(FormatResourceString(IDS_ACAD_NOT_FOUND, static_cast<const char*>(release)));
 }

@@ -141,6 +141,11 @@ int CheckCore(const char* path)
 
     int installed[3] = {0, 0, 0};
     if (FindCore(release, DestDir, installed[0], installed[1], installed[2]) != 0) {
+        // A registry held by another process says nothing about what is installed.
+        if (RegistryInUse()) {
+            ShowRegistryError();
+            return 0;
+        }
         SetInstallOutcome(InstallOutcome::PrerequisiteMissing);
         ShowMainWindowError(FormatResourceString(IDS_CORE_NOT_FOUND, static_cast<const char*>(release)));
         return 0;

@@ -101,7 +101,7 @@ int RemovePreviousModules()
 int WriteModuleVersion()
 {
     if (WriteRegValue(ModuleRegPath, ModuleVersionValue, ModuleVersion, "STR") != 0) {
-        ShowInstallError();
+        ShowRegistryError();
         return -1;
     }
     // Without its record the value would outlive the module's removal.

@@ -93,7 +93,11 @@ void CopyLines(CProgressDlg* dialog, ScriptReader& script)
             if (ExtractArchiveMember(PackageArchive, member, PackageFile, path, 1) != 0) {
                 CString text;
                 CString caption;
-                AfxFormatString1(text, kExtractFailed, path);
+                // A target too long for a path has no full path: the box names it as the script composes it.
+                CString shown = path;
+                if (shown.IsEmpty())
+                    shown = (flags & kMacroPathBit) ? CString(separator + 1) : DestDir + "\\" + (separator + 1);
+                AfxFormatString1(text, kExtractFailed, shown);
                 caption.LoadString(kErrorCaption);
                 dialog->FlushReports();
                 if (dialog->MessageBox(text, caption, MB_YESNO | MB_ICONERROR) != IDYES) {

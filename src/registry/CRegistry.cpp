@@ -113,7 +113,7 @@ void CRegistry::Reset()
 BOOL CRegistry::Failed(LONG status)
 {
     Status = status;
-    RegLastError = status;
+    NoteRegistryFailure(status);
     return FALSE;
 }
 
@@ -132,7 +132,7 @@ BOOL CRegistry::CloseKey()
         return TRUE;
     Status = RegCloseKey(RootHandle);
     if (Status != 0) {
-        RegLastError = Status;
+        NoteRegistryFailure(Status);
         return FALSE;
     }
     RootHandle = nullptr;

@@ -138,8 +138,9 @@ TEST_F(PreviousModulesTest, ReplacedModulesAreNamedByTheCoresList)
 }
 
 // Guards: the version line is written unchanged and recorded for the
-// uninstaller; a value that cannot be written, or a record without an
-// uninstall script, is the installation error box and -1.
+// uninstaller; a record without an uninstall script is the installation error
+// box and -1; a value that cannot be written is the registry's box (string 26
+// with the reason: not a fault of the installation file) and -1.
 TEST_F(PreviousModulesTest, WriteModuleVersion)
 {
     ModuleVersion = "1 0 3 Win32 R15.0";
@@ -164,7 +165,7 @@ TEST_F(PreviousModulesTest, WriteModuleVersion)
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Velmorix", 0, KEY_READ, &key), 0);
     ASSERT_EQ(RegSetKeyWritable(key, "", FALSE), 0);
     RegCloseKey(key);
-    ScriptUi ui("box \"Fehler in der Installationsdatei\\nReason: Access is denied.\" OK\n");
+    ScriptUi ui("box \"Windows-Registry kann nicht aktualisiert werden!\\nReason: Access is denied.\" OK\n");
     EXPECT_EQ(WriteModuleVersion(), -1);
 }
 

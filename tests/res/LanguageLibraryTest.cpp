@@ -90,7 +90,7 @@ TEST_F(LanguageLibrary, LoadedLibraryReplacesStringsAndDialogs)
     ASSERT_TRUE(AfxLoadString(IDS_CANCEL_QUESTION, text));
     EXPECT_EQ(text, "Do you really want to cancel the installation?");
     AfxFormatString1(text, IDS_EXTRACT_FAILED, "a.dll");
-    EXPECT_EQ(text, "The file \\\"a.dll\\\" cannot be extracted.\nThe installation is cancelled!");
+    EXPECT_EQ(text, "The file \"a.dll\" cannot be extracted.\nThe installation is cancelled!");
     DialogTemplate page;
     ASSERT_TRUE(AfxResourceModule(AfxGetResourceHandle())->FindDialog(IDD_TEXT_PAGE, page));
     ASSERT_EQ(page.items.size(), 6u);

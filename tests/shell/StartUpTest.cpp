@@ -191,22 +191,33 @@ TEST_F(StartUpTest, EmptyFirstBannerLineIsReadAgain)
 
 // Guards the installation error box: the fixed text alone without any error
 // code, the reason line with the system's text (its line break kept), and the
-// last registry failure preferred over the thread's last error, which is reset.
+// last registry failure preferred over the thread's last error, which is reset;
+// but a registry failure older than the package tools' own failure (a value that
+// was not there, before a damaged member) is not the reason of that failure.
 TEST_F(StartUpTest, InstallErrorBoxReason)
 {
     struct Case {
         int32_t registryError;
         DWORD lastError;
+        bool packageFailureAfterwards;
         const char* text;
     } cases[] = {
-        {0, 0, "Fehler in der Installationsdatei"},
-        {0, ERROR_FILE_NOT_FOUND,
+        {0, 0, false, "Fehler in der Installationsdatei"},
+        {0, ERROR_FILE_NOT_FOUND, false,
          "Fehler in der Installationsdatei\\nReason: The system cannot find the file specified.\\r\\n"},
-        {ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, "Fehler in der Installationsdatei\\nReason: Access is denied.\\r\\n"},
+        {ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, false,
+         "Fehler in der Installationsdatei\\nReason: Access is denied.\\r\\n"},
+        {ERROR_FILE_NOT_FOUND, ERROR_FILE_CORRUPT, true,
+         "Fehler in der Installationsdatei\\nReason: The file or directory is corrupted and unreadable.\\r\\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        RegLastError = c.registryError;
+        if (c.registryError != 0)
+            NoteRegistryFailure(c.registryError);
+        else
+            RegLastError = 0;
+        if (c.packageFailureAfterwards)
+            SetError(1, "LZHUF", 694);
         SetLastError(c.lastError);
         ScriptUi ui("box caption \"Fehler\" OK\n");
         ShowInstallError();

@@ -10,6 +10,11 @@ CUninstallApp theApp;
 int main(int argc, char** argv)
 {
     win::SetCommandLineFromArgs(argc, argv);
+    std::string problem;
+    if (!win::CheckMachineRoot(problem)) {
+        std::fprintf(stderr, "veluninstall: %s\n", problem.c_str());
+        return UninstallRefused;
+    }
     UninstallCommandLine request;
     std::string error;
     if (!ParseUninstallCommandLine(GetCommandLine(), request, error)) {
