@@ -118,6 +118,31 @@ TEST_F(VelpackTool, BuildListExtract)
     }
 }
 
+// Guards the author's warning: a copy line or language that names a member the package does not
+// hold installs nothing and the setup still reports success, so velpack build says so, one line
+// per name (names compared without case, as the setup looks them up; comments, lines without "="
+// and library paths are no names), and still builds the package.
+TEST_F(VelpackTool, BuildWarnsOfNamesThePackageDoesNotHold)
+{
+    machine_.WriteHostFile("src/Copy.scr", "; comment\n0PAYLOAD.DLL=a\\payload.dll\r\n0missing.dll=a\\m1.dll\n"
+                                           "2Missing.DLL=b\\m2.dll\nno equals sign\n0a=b.dll=c\\x.dll\n");
+    machine_.WriteHostFile("src/lng.dat", "English=eng.lng;eng\nDeutsch=ger.lng;ger\nBad=..\\x.lng;x\n");
+    machine_.WriteHostFile("src/ENG.LNG", "library");
+    const ToolRun build = Velpack(machine_, "build --stub " + H("stub.exe") + " --out " + H("pkg.exe") + " " + H("src"));
+    EXPECT_EQ(build.status, 0) << build.err;
+    EXPECT_EQ(build.err, "velpack: warning: Copy.scr names 'missing.dll', a member the package does not hold\n"
+                         "velpack: warning: Copy.scr names 'a=b.dll', a member the package does not hold\n"
+                         "velpack: warning: lng.dat names 'ger.lng', a member the package does not hold\n");
+    EXPECT_TRUE(machine_.HostExists("pkg.exe"));
+
+    // A package whose scripts name only what it holds builds without a word.
+    machine_.WriteHostFile("src/Copy.scr", "0payload.dll=a\\payload.dll\n");
+    machine_.WriteHostFile("src/lng.dat", "English=eng.lng;eng\n");
+    const ToolRun clean = Velpack(machine_, "build --stub " + H("stub.exe") + " --out " + H("pkg.exe") + " " + H("src"));
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.err, "");
+}
+
 // Guards the stream commands: encode then decode gives the bytes back; a foreign file does not decode.
 TEST_F(VelpackTool, EncodeDecodeRoundTrip)
 {

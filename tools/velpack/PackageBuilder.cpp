@@ -222,6 +222,57 @@ bool PackageBuilder::AddMember(const std::string& name, const std::string& hostF
     return true;
 }
 
+std::vector<std::string> PackageBuilder::UnheldNames() const
+{
+    std::vector<std::string> lines;
+    // `nameOf` takes a script line (without its line end) and gives the member it names, or "".
+    auto check = [&](const char* script, std::string (*nameOf)(const std::string&)) {
+        const auto found = index_.find(FoldCase(script));
+        if (found == index_.end())
+            return;
+        std::vector<uint8_t> bytes;
+        std::string ignored;
+        if (!ReadHostFile(members_[found->second].hostFile, bytes, ignored))
+            return;
+        std::unordered_map<std::string, bool> told;
+        const std::string text(bytes.begin(), bytes.end());
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(start, end - start);
+            start = end + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const std::string name = nameOf(line);
+            if (name.empty() || index_.count(FoldCase(name)) != 0 || !told.emplace(FoldCase(name), true).second)
+                continue;
+            lines.push_back(std::string(script) + " names '" + win::Utf8FromAnsi(name) +
+                            "', a member the package does not hold");
+        }
+    };
+    // "Fmember=target": the member is the text from the second character up to the last "=".
+    check("Copy.scr", [](const std::string& line) {
+        if (line.empty() || line[0] == ';')
+            return std::string();
+        const size_t equals = line.rfind('=');
+        return equals == std::string::npos || equals < 1 ? std::string() : line.substr(1, equals - 1);
+    });
+    // "Name=library;code": the library between the first "=" and the last ";", when it is a plain name.
+    check("lng.dat", [](const std::string& line) {
+        const size_t semicolon = line.rfind(';');
+        const size_t equals = line.find('=');
+        if (semicolon == std::string::npos || equals == std::string::npos || equals > semicolon)
+            return std::string();
+        const std::string library = line.substr(equals + 1, semicolon - equals - 1);
+        return library.find_first_of("\\/:") != std::string::npos || library == "." || library == ".."
+                   ? std::string()
+                   : library;
+    });
+    return lines;
+}
+
 bool PackageBuilder::Write(const std::string& hostStub, const std::string& hostOutput, std::string& error)
 {
     if (members_.size() > kMaxMembers) {

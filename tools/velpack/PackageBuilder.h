@@ -26,6 +26,12 @@ public:
     // so that a failure leaves no half package. The result has the stub's permission bits.
     bool Write(const std::string& hostStub, const std::string& hostOutput, std::string& error);
 
+    // The members that a script of the package names but the package does not hold, one line per
+    // name and script ("Copy.scr names 'x.dll', ..."): the setup installs nothing for such a copy
+    // line and reports success, and loads no such language library, so the author is told here.
+    // Reads "Copy.scr" (the member of each line) and "lng.dat" (the library of each language).
+    std::vector<std::string> UnheldNames() const;
+
     // Largest number of members the archive's 16-bit count can describe.
     static constexpr size_t kMaxMembers = 65535;
 

@@ -302,6 +302,8 @@ int Build(int argc, char** argv)
     }
     if (!builder.Write(stub, out, error))
         return Fail(error);
+    for (const std::string& line : builder.UnheldNames())
+        std::fprintf(stderr, "velpack: warning: %s\n", line.c_str());
     return 0;
 }
 
