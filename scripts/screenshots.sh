@@ -30,7 +30,7 @@ mkdir -p "$out" "$raw/package" "$raw/templates"
 rm -f "$out"/package-*.png "$out"/templates-*.png "$out"/screen-*.png
 
 # The demo machine: the host product the demo module is for and the core it needs.
-"$bin/velmachine" init "$machine" >/dev/null
+"$bin/velmachine" init "$machine" --language de >/dev/null
 "$bin/velmachine" add-host "$machine" --release R15.0 --id ACAD-1 --location 'C:\Program Files\AutoCAD 2000' \
   --product 'AutoCAD 2000' --language Deutsch --current >/dev/null
 "$bin/velmachine" add-core "$machine" --release R15.0 --id ACAD-1 --location 'C:\Program Files\Velmorix' \

@@ -5,20 +5,27 @@
 #include <vector>
 
 #include "platform/afx/UiThread.h"
+#include "platform/win/WinNls.h"
 
 namespace {
 
-// The buttons a box of `type` offers, with the system's own labels.
+// The buttons a box of `type` offers, with the system's own labels in the language of its user interface.
 std::vector<std::pair<int, const char*>> BoxButtons(UINT type)
 {
+    struct Labels {
+        const char *ok, *cancel, *abort, *retry, *ignore, *yes, *no;
+    };
+    static constexpr Labels kEnglish{"OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&Yes", "&No"};
+    static constexpr Labels kGerman{"OK", "Abbrechen", "&Abbrechen", "&Wiederholen", "&Ignorieren", "&Ja", "&Nein"};
+    const Labels& l = PRIMARYLANGID(GetSystemDefaultUILanguage()) == LANG_GERMAN ? kGerman : kEnglish;
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+    case MB_OKCANCEL: return {{IDOK, l.ok}, {IDCANCEL, l.cancel}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, l.abort}, {IDRETRY, l.retry}, {IDIGNORE, l.ignore}};
+    case MB_YESNOCANCEL: return {{IDYES, l.yes}, {IDNO, l.no}, {IDCANCEL, l.cancel}};
+    case MB_YESNO: return {{IDYES, l.yes}, {IDNO, l.no}};
+    case MB_RETRYCANCEL: return {{IDRETRY, l.retry}, {IDCANCEL, l.cancel}};
     case MB_OK:
-    default: return {{IDOK, "OK"}};
+    default: return {{IDOK, l.ok}};
     }
 }
 

@@ -16,7 +16,9 @@
 #include "platform/ui/gui/GuiControl.h"
 #include "platform/ui/gui/GuiStyle.h"
 #include "platform/ui/gui/GuiSnapshot.h"
+#include "platform/win/WinReg.h"
 #include "src/install/COverwriteDlg.h"
+#include "tests/support/TempMachine.h"
 
 using namespace guitest;
 
@@ -387,6 +389,59 @@ TEST(GuiLayout, AnEditBelowAMessageBoxDrawsNoCaret)
     dialog.DoModal();
     EXPECT_TRUE(focusedBefore);
     EXPECT_FALSE(focusedBelowBox) << "the edit below the box still draws its caret";
+}
+
+// Guards the message boxes' buttons: they are the system's, in the language of
+// the system's user interface; German questions got "Yes"/"No"/"Retry"/"Cancel"
+// on a German machine. English without a language.
+TEST(GuiLayout, MessageBoxButtonsAreInTheMachinesLanguage)
+{
+    GuiUi ui;
+    ASSERT_TRUE(ui.Ok());
+    using Labels = std::vector<std::string>;
+    struct Case {
+        const char* language;  // InstallLanguage, null: none
+        UINT type;
+        Labels labels;
+    } cases[] = {
+        {"0407", MB_YESNOCANCEL, {"&Ja", "&Nein", "Abbrechen"}},
+        {"0407", MB_RETRYCANCEL, {"&Wiederholen", "Abbrechen"}},
+        {"0407", MB_OK, {"OK"}},
+        {"0409", MB_YESNOCANCEL, {"&Yes", "&No", "Cancel"}},
+        {nullptr, MB_RETRYCANCEL, {"&Retry", "Cancel"}},
+    };
+    for (const Case& c : cases) {
+        vel::test::TempMachine machine;
+        if (c.language) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Nls\\Language", 0,
+                                     nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                      0);
+            ASSERT_EQ(RegSetValueEx(key, "InstallLanguage", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.language), 5), 0);
+            RegCloseKey(key);
+        }
+        Labels shown;
+        std::thread user([&] {
+            const bool open = WaitFor([] {
+                const std::vector<UiModal> modals = DialogManager::Get().Modals();
+                return !modals.empty() && modals.back().window->kind == WindowKind::MsgBox && modals.back().window->shown;
+            });
+            if (!open)
+                return;
+            shown = RunOnUiThread([] {
+                Labels labels;
+                for (const UiWindow* child : DialogManager::Get().Modals().back().window->children) {
+                    if (child->kind == WindowKind::Button)
+                        labels.push_back(child->text);
+                }
+                return labels;
+            });
+            RunXdotool({"key", "Escape"});
+        });
+        MessageBox(nullptr, "Wollen Sie die Installation wirklich abbrechen?", "Anfrage", c.type);
+        user.join();
+        EXPECT_EQ(shown, c.labels) << (c.language ? c.language : "no language");
+    }
 }
 
 }  // namespace

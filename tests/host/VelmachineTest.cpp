@@ -42,6 +42,8 @@ TEST_F(VelmachineTest, BadArgumentsAreRefusedWithOneLineAndExitTwo)
              std::string("init"),
              std::string("init ") + r + " extra",
              std::string("init ''"),
+             std::string("init ") + r + " --language fr",
+             std::string("init ") + r + " --language",
              "add-host " + r + " --release R15.0 --location 'C:\\A' --product P",  // no --id
              "add-host " + r + host + " --colour red",
              "add-host " + r + host + " --id B",

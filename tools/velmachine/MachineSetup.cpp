@@ -267,7 +267,7 @@ bool IsMachine(const std::string& root)
            std::filesystem::exists(root + "/registry.db", code);
 }
 
-bool InitMachine(const std::string& root, bool& existed, std::string& error)
+bool InitMachine(const std::string& root, const std::string& language, bool& existed, std::string& error)
 {
     existed = false;
     std::error_code code;
@@ -295,7 +295,12 @@ bool InitMachine(const std::string& root, bool& existed, std::string& error)
             ok = MakeWindowsDirectory(directory, error);
     }
     if (ok) {
-        ok = InOneTransaction(error, [](RegistryWriter& w) {
+        ok = InOneTransaction(error, [&language](RegistryWriter& w) {
+            if (!language.empty()) {
+                const std::string nls = "SYSTEM\\CurrentControlSet\\Control\\Nls\\Language";
+                w.String(HKEY_LOCAL_MACHINE, nls, "InstallLanguage", language);
+                w.String(HKEY_LOCAL_MACHINE, nls, "Default", language);
+            }
             const std::string current = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
             w.String(HKEY_LOCAL_MACHINE, current, "ProgramFilesDir", "C:\\Program Files");
             w.String(HKEY_LOCAL_MACHINE, current, "CommonFilesDir", "C:\\Program Files\\Common Files");
@@ -321,6 +326,11 @@ bool InitMachine(const std::string& root, bool& existed, std::string& error)
         }
     }
     return ok;
+}
+
+bool InitMachine(const std::string& root, bool& existed, std::string& error)
+{
+    return InitMachine(root, "", existed, error);
 }
 
 std::string DefaultReleaseValue(const std::string& release)

@@ -19,6 +19,11 @@ namespace velmachine {
 // and TEMP/TMP = C:\WINDOWS\TEMP in the machine's environment (for programs
 // started without them). `root` becomes the machine root. On an existing
 // machine nothing changes and `existed` is set. A failure removes what it made.
+// `language` (four hex digits, "0407" German) is the language of the system's
+// own user interface, "InstallLanguage" below HKLM\SYSTEM\...\Nls\Language;
+// empty: none is written, and the system's texts are English.
+bool InitMachine(const std::string& root, const std::string& language, bool& existed, std::string& error);
+// A machine without a language of its own (English).
 bool InitMachine(const std::string& root, bool& existed, std::string& error);
 // Whether `root` holds a machine (its drive C: or its registry).
 bool IsMachine(const std::string& root);

@@ -30,7 +30,8 @@ constexpr int ExitUsage = 2;
 
 constexpr const char* Usage =
     "usage: velmachine COMMAND ROOT ...\n"
-    "  init ROOT                      make a fresh machine (an existing one is left as it is)\n"
+    "  init ROOT [--language de|en]   make a fresh machine (an existing one is left as it is), its own\n"
+    "                                 user interface German or English (the default)\n"
     "  add-host ROOT --release R15.0 --id ID --location DIR --product NAME [--language L]\n"
     "           [--release-value TEXT | --no-release-value] [--current]\n"
     "                                 add an installed host product and its automation ProgIDs\n"
@@ -146,11 +147,25 @@ bool CheckLocation(const Options& options, std::string& error)
 
 int Init(const std::vector<std::string>& args)
 {
-    if (args.size() != 2)
-        return Refuse(args.size() < 2 ? "init needs ROOT" : "init takes ROOT only");
-    bool existed = false;
+    if (args.size() < 2)
+        return Refuse("init needs ROOT");
+    Options options;
     std::string error;
-    if (!velmachine::InitMachine(args[1], existed, error))
+    if (!ParseOptions(args, 2, {"--language"}, {}, options, error))
+        return Refuse(error);
+    // The language of the system's own user interface (message-box buttons): a German or an English system.
+    std::string language;
+    if (options.values.count("--language") != 0) {
+        const std::string& name = options.values.at("--language");
+        if (name == "de")
+            language = "0407";
+        else if (name == "en")
+            language = "0409";
+        else
+            return Refuse("--language \"" + name + "\" is not de or en");
+    }
+    bool existed = false;
+    if (!velmachine::InitMachine(args[1], language, existed, error))
         return Fail(error);
     if (existed)
         std::printf("velmachine: %s is a machine already; nothing changed\n", args[1].c_str());
