@@ -319,7 +319,8 @@ TEST_F(VeluninstallTest, UserRemovalAsksOnceAndShowsProgress)
     EXPECT_EQ(run.exitCode, 5) << run.err;
     EXPECT_TRUE(machine.HostExists("a.txt"));
 
-    std::ofstream(answers) << "box \"Demo M\xC3\xB6" "dul ver. 1 0 3 Win32 R15.0\" YES\n";
+    std::ofstream(answers) << "box \"Demo M\xC3\xB6" "dul ver. 1 0 3 Win32 R15.0\" YES\n"
+                              "box caption \"Uninstall\" OK\n";
     run = Uninstall("C:\\Mod\\data\\mod.uns", env);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(machine.HostExists("a.txt"));
@@ -332,6 +333,55 @@ TEST_F(VeluninstallTest, UserRemovalAsksOnceAndShowsProgress)
     EXPECT_NE(run.out.find("removed file C:\\b.txt\n"), std::string::npos) << run.out;
     const std::string shown = Slurp(transcript);
     EXPECT_NE(shown.find("box owner=none flags=0x24 caption=\"Deinstallation\""), std::string::npos) << shown;
+}
+
+// Guards the end of a user's removal: it closed its progress without a word.
+// One box says that the module was removed, or that something is left, in the
+// language of the machine's user interface (German, else English).
+TEST_F(VeluninstallTest, UserRemovalEndsWithOneBoxInTheMachinesLanguage)
+{
+    const std::string answers = machine.Root() + "/answers.txt";
+    const std::string transcript = machine.Root() + "/transcript.txt";
+    const std::vector<std::string> env = {"VELMORIX_UI=script:" + answers, "VELMORIX_TRANSCRIPT=" + transcript};
+    struct Case {
+        const char* language;  // InstallLanguage; null: none
+        bool complete;
+        const char* box;
+    } cases[] = {
+        {nullptr, true,
+         "flags=0x40 caption=\"Uninstall\" text=\"The module Demo ver. 1 0 3 Win32 R15.0 was removed from your "
+         "computer.\""},
+        {"0407", true,
+         "flags=0x40 caption=\"Deinstallation\" text=\"Das Modul Demo ver. 1 0 3 Win32 R15.0 wurde von Ihrem Computer "
+         "entfernt.\""},
+        {"0407", false,
+         "flags=0x30 caption=\"Deinstallation\" text=\"Das Modul Demo ver. 1 0 3 Win32 R15.0 wurde nicht vollst\xC3\xA4ndig "
+         "entfernt. Was bleibt, nennt die Deinstallationsdatei C:\\\\Mod\\\\mod.uns.\""},
+        {"0409", false,
+         "flags=0x30 caption=\"Uninstall\" text=\"The module Demo ver. 1 0 3 Win32 R15.0 could not be removed "
+         "completely. What is left is named in the uninstall script C:\\\\Mod\\\\mod.uns.\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        if (c.language)
+            SetString("SYSTEM\\CurrentControlSet\\Control\\Nls\\Language",
+                              "InstallLanguage", c.language);
+        machine.WriteHostFile("a.txt", "a");
+        machine.MakeDir("Mod");
+        // A value in a key that cannot be written stays: the removal is incomplete.
+        SetString("Software\\Denied", "v", "x");
+        if (!c.complete) {
+            ASSERT_EQ(RegSetKeyWritable(HKEY_LOCAL_MACHINE, "Software\\Denied", FALSE), 0L);
+        }
+        machine.WriteHostFile("Mod/mod.uns",
+                              ScriptText({"0 0@C:\\a.txt", "1 0@HKEY_LOCAL_MACHINE\\Software\\Denied=v"}, "Demo"));
+        std::ofstream(answers) << "box YES\nbox OK\n";
+        const vel::test::UninstallRun run = Uninstall("C:\\Mod\\mod.uns", env);
+        EXPECT_EQ(run.exitCode, c.complete ? 0 : 1) << run.err;
+        const std::string shown = Slurp(transcript);
+        EXPECT_NE(shown.find("box owner=none " + std::string(c.box)), std::string::npos) << shown;
+        RegSetKeyWritable(HKEY_LOCAL_MACHINE, "Software\\Denied", TRUE);
+    }
 }
 
 // Guards the silent switches against the setup's environment: started by a setup that runs

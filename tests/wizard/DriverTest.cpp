@@ -420,8 +420,8 @@ TEST_F(DriverTest, UpgradeThenRemove)
     EXPECT_EQ(Export("HKLM\\Software\\Velmorix"), kInstalledRegistry);
 
     const std::string answers = machine.Root() + "/remove.txt";
-    std::ofstream(answers) << "box YES\n";
-    // The removal by the user: veluninstall asks once, through the scripted user interface.
+    std::ofstream(answers) << "box YES\nbox caption \"Uninstall\" OK\n";
+    // The removal by the user: veluninstall asks once, through the scripted user interface, and says it is done.
     const std::string command = "cd " + Quote(machine.DriveC()) + " && env VELMORIX_MACHINE=" + Quote(machine.Root()) +
                                 " VELMORIX_UI=script:" + Quote(answers) + " " + std::string(VEL_BIN_DIR) +
                                 "/veluninstall 'C:\\Velmorix\\testmod\\testmod.uns' >/dev/null 2>&1";

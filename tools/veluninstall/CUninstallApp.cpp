@@ -1,4 +1,4 @@
-// The uninstaller's application object: a user's removal, with its one question through the user-interface backends.
+// The uninstaller's application object: a user's removal, with its question and closing box through the user-interface backends.
 #include "CUninstallApp.h"
 
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include "platform/afx/WinUser.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
+#include "platform/win/WinNls.h"
 #include "platform/win/WinFile.h"
 #include "Uninstaller.h"
 #include "UninstallScriptReader.h"
@@ -25,6 +26,24 @@ void LeaveCurrentDirectory(std::string& scriptPath)
         buffer[3] = '\0';
         SetCurrentDirectory(buffer);
     }
+}
+
+// The one box that closes a user's removal, in the language of the machine's user interface:
+// the module was removed, or what could not be removed is left and still named by the script.
+void ClosingBox(const std::string& module, const std::string& scriptPath, bool removed)
+{
+    const bool german = PRIMARYLANGID(GetSystemDefaultUILanguage()) == LANG_GERMAN;
+    std::string text;
+    if (german)
+        text = removed ? "Das Modul " + module + " wurde von Ihrem Computer entfernt."
+                       : "Das Modul " + module + " wurde nicht vollst\xE4ndig entfernt. Was bleibt, nennt die "
+                         "Deinstallationsdatei " + scriptPath + ".";
+    else
+        text = removed ? "The module " + module + " was removed from your computer."
+                       : "The module " + module + " could not be removed completely. What is left is named in "
+                         "the uninstall script " + scriptPath + ".";
+    ::MessageBox(nullptr, text.c_str(), german ? Caption : "Uninstall",
+                 MB_OK | (removed ? MB_ICONINFORMATION : MB_ICONWARNING));
 }
 
 void Refusal(const std::string& scriptPath, const std::string& error)
@@ -75,10 +94,8 @@ BOOL CUninstallApp::InitInstance()
         return FALSE;
     }
     const std::string name = script.moduleName.empty() ? m_request.scriptPath : script.moduleName;
-    std::string question = "M\xF6" "chten Sie das Modul " + name;
-    if (!script.moduleVersion.empty())
-        question += " ver. " + script.moduleVersion;
-    question += " von Ihrem Computer entfernen?";
+    const std::string module = script.moduleVersion.empty() ? name : name + " ver. " + script.moduleVersion;
+    const std::string question = "M\xF6" "chten Sie das Modul " + module + " von Ihrem Computer entfernen?";
     if (::MessageBox(nullptr, question.c_str(), Caption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         std::printf("The removal of %s was cancelled; nothing was removed.\n", win::Utf8FromAnsi(name).c_str());
         m_exitCode = UninstallDeclined;
@@ -95,6 +112,7 @@ BOOL CUninstallApp::InitInstance()
         ok = uninstaller.RemoveScriptAndRecordedParents(m_request.scriptPath, script);
     std::printf(ok ? "Done.\n" : "Done; some items could not be removed (see above).\n");
     std::fflush(stdout);
+    ClosingBox(module, m_request.scriptPath, ok);
     m_exitCode = ok ? UninstallDone : UninstallIncomplete;
     return FALSE;
 }
