@@ -55,6 +55,7 @@ void CProgressDlg::SetWorker(AFX_THREADPROC workerProc, std::atomic<int32_t>* st
 
 void CProgressDlg::SetStatus(const CString& actionText, const CString& fileText)
 {
+    WaitWhileAsked();
     std::lock_guard<std::mutex> lock(m_textLock);
     ActionText = actionText;
     FileText = fileText;
@@ -68,6 +69,7 @@ void CProgressDlg::WaitUntilShown(std::chrono::milliseconds timeout)
 
 void CProgressDlg::ReportStatus(const CString& actionText, const CString& fileText)
 {
+    WaitWhileAsked();
     if (m_followsUpdates) {
         SetStatus(actionText, fileText);
         SendMessage(WM_PROGRESS_UPDATE, kUpdateTexts, 0);
@@ -212,18 +214,48 @@ LRESULT CProgressDlg::OnShown(WPARAM /*wParam*/, LPARAM /*lParam*/)
     return 0;
 }
 
+void CProgressDlg::WaitWhileAsked()
+{
+    std::unique_lock<std::mutex> ask(m_askLock);
+    m_askEnded.wait(ask, [this] { return !m_asking; });
+}
+
+void CProgressDlg::SetAsking(bool asking)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_askLock);
+        m_asking = asking;
+    }
+    if (!asking)
+        m_askEnded.notify_all();
+}
+
 void CProgressDlg::OnCancel()
 {
+    bool confirmed = false;
     if (Outcome.load() == 1) {
         CString text;
         CString caption;
         text.LoadString(kCancelQuestion);
         caption.LoadString(kCancelCaption);
-        if (MessageBox(text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        SetAsking(true);
+        const int answer = MessageBox(text, caption, MB_YESNO | MB_ICONQUESTION);
+        if (answer != IDYES) {
+            SetAsking(false);
             return;
+        }
+        confirmed = true;
+        // The stop word is set before the worker is let go, so it stops at the line it waits at.
+        if (StopFlag != nullptr)
+            StopFlag->store(1);
+        SetAsking(false);
     }
     if (WorkerProc != nullptr && StopFlag != nullptr && WorkerThread != nullptr)
         StopWorker();
+    // A confirmed Cancel is a cancel, also when the worker reached its end while the
+    // question was open (a failure it reported meanwhile stays a failure).
+    if (confirmed && Outcome.load() == 0)
+        Outcome.store(1);
     EndDialog(IDCANCEL);
 }
 

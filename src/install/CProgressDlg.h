@@ -32,7 +32,9 @@ public:
     void SetWorker(AFX_THREADPROC workerProc, std::atomic<int32_t>* stopFlag);
 
     // Worker side: sets both status texts at once (the dialog reads them only
-    // in its update handler, under the same lock).
+    // in its update handler, under the same lock). A worker sets its status at
+    // the start of every line: while the user is asked whether to cancel, it
+    // waits here, so nothing more is installed before the answer.
     void SetStatus(const CString& actionText, const CString& fileText);
     // Worker side: waits until the dialog is on the screen, at most `timeout`, so that the work
     // it shows does not begin unseen.
@@ -41,6 +43,7 @@ public:
     // without waiting for the dialog, several at once while it is busy; a backend that records
     // every change still gets each of them, in order, and one that acts on status updates gets
     // them one at a time, each before the worker goes on (as with SetStatus and a sent update).
+    // While the user is asked whether to cancel, ReportStatus waits (as SetStatus does).
     void ReportStatus(const CString& actionText, const CString& fileText);
     void ReportStep();
     // Worker side: everything reported is shown before this returns; before a question or the end.
@@ -90,6 +93,10 @@ private:
         CString actionText;
         CString fileText;
     };
+    // The cancel question opens or closes; a worker waiting in SetStatus goes on when it closes.
+    void SetAsking(bool asking);
+    // Worker side: returns once no cancel question is open.
+    void WaitWhileAsked();
 
     std::mutex m_textLock;
     std::vector<Report> m_reports;      // guarded by m_textLock
@@ -100,5 +107,8 @@ private:
     std::condition_variable m_shownChanged;
     bool m_shown = false;               // guarded by m_shownLock
     std::mutex m_questionLock;
+    std::mutex m_askLock;
+    std::condition_variable m_askEnded;
+    bool m_asking = false;  // guarded by m_askLock
     static std::atomic<bool> s_workerActive;
 };

@@ -52,8 +52,9 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout)
 }  // namespace
 
 // Guards the worker protocol on a terminal: while a worker sends 10,000
-// status updates, Ctrl+C asks message 29 and the box keeps serving the
-// worker (no deadlock); No lets it run on; Escape and Yes stop it. Every
+// status updates, Ctrl+C asks message 29 and the worker waits at its next
+// line (an update under way is still served: no deadlock); No lets it run
+// on; Escape and Yes stop it. Every
 // update reaches the status line (none dropped by the wake pipe), the last
 // one is on the screen, and the outcome is as with the scripted backend:
 // Outcome 1, stop word 1.
@@ -82,9 +83,10 @@ TEST(ConsoleWorkerThreaded, TenThousandUpdatesWhileCancelIsDeclinedThenConfirmed
             return fail("Ctrl+C not taken");
         if (!session.WaitForText("wirklich abbrechen?"))
             return fail("no question after Ctrl+C");
+        // The worker waits at its next line until the question is answered; an update it was
+        // sending when the question opened is still served (no deadlock).
         const int before = g_sent.load();
-        if (!WaitUntil([&] { return g_sent.load() >= std::min(kUpdates, before + 200); }, std::chrono::seconds(60)))
-            return fail("the worker stands still while the question is open");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sentWhileAsked = g_sent.load() - before;
         if (!session.Take("n"))
             return fail("No not taken");
@@ -104,7 +106,7 @@ TEST(ConsoleWorkerThreaded, TenThousandUpdatesWhileCancelIsDeclinedThenConfirmed
     dialog.DoModal();
     user.join();
     EXPECT_TRUE(failure.empty()) << failure;
-    EXPECT_GT(sentWhileAsked, 0);
+    EXPECT_LE(sentWhileAsked, 1);
     EXPECT_EQ(g_sent.load(), kUpdates);
     EXPECT_EQ(session.Backend().TextChanges(1004), static_cast<uint64_t>(kUpdates));
     EXPECT_EQ(dialog.Outcome.load(), 1);

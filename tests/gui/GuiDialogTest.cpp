@@ -438,10 +438,10 @@ TEST(GuiDialog, WorkerUpdatesWhileTheUserCancelsAndAnswersNoThenYes)
         RunXdotool({"key", "Escape"});
         if (!WaitFor(boxOpen))
             failures.push_back("Cancel asks nothing");
-        // The box keeps serving the worker's updates while it waits for the user.
+        // While the box waits for the user the worker waits at its next line; an update it was
+        // sending when the box opened is still served.
         const int before = g_sent.load();
-        if (!WaitFor([&] { return g_sent.load() > before + 200 || g_allSent.load(); }))
-            failures.push_back("the worker stops while the box is open");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sentWhileAsked = g_sent.load() - before;
         RunXdotool({"key", "n"});
         if (!WaitFor(dialogOpen))
@@ -458,7 +458,7 @@ TEST(GuiDialog, WorkerUpdatesWhileTheUserCancelsAndAnswersNoThenYes)
     driver.join();
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
-    EXPECT_GT(sentWhileAsked, 0);
+    EXPECT_LE(sentWhileAsked, 1);
     EXPECT_EQ(dialog.Outcome.load(), 1);
     EXPECT_EQ(WorkerStop.load(), 1);
     EXPECT_EQ(dialog.handled.load(), g_sent.load()) << "an update was lost";

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/afx/AfxWin.h"
 #include "src/wizard/InstallContext.h"
@@ -167,6 +169,35 @@ TEST(ProgressThreaded, CancelAfterTheWorkerFinishedDoesNotAsk)
     ScriptUi ui("");
     EXPECT_EQ(RunDialog(&FinishedBeforeCancelWorker).outcome, 0);
     EXPECT_TRUE(ui.Lines("box").empty()) << ui.All();
+    EXPECT_EQ(ui.Backend().Finish(0), 0) << ui.All();
+}
+
+namespace {
+
+// A worker busy with its last item when Cancel is pressed: it reaches the end of its script while
+// the cancel question is open.
+UINT LastItemWorker(LPVOID param)
+{
+    auto* dlg = static_cast<CProgressDlg*>(param);
+    dlg->SetStatus("Kopiere Datei...", "C:\\Dest\\last.dll");
+    dlg->SendMessage(WM_PROGRESS_UPDATE, 0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    dlg->Outcome.store(0);
+    dlg->PostMessage(WM_CLOSE, 0, 0);
+    return 0;
+}
+
+}  // namespace
+
+// Guards a confirmed Cancel: it cancels (Outcome 1, so the installation is rolled back) also when
+// the worker finished its script while the question was open, which once ended in the finish page.
+TEST(ProgressThreaded, ConfirmedCancelCancelsAWorkerThatFinishedMeanwhile)
+{
+    ScriptUi ui("dialog 133 after 1 1004 click CANCEL\n"
+                "box \"wirklich abbrechen\" YES\n");
+    const PhaseRun run = RunDialog(&LastItemWorker);
+    EXPECT_EQ(run.outcome, 1);
+    EXPECT_EQ(ui.Lines("box owner=133 flags=0x24").size(), 1u) << ui.All();
     EXPECT_EQ(ui.Backend().Finish(0), 0) << ui.All();
 }
 
