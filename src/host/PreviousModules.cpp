@@ -100,13 +100,14 @@ int RemovePreviousModules()
 
 int WriteModuleVersion()
 {
-    if (WriteRegValue(ModuleRegPath, ModuleVersionValue, ModuleVersion, "STR") != 0) {
-        ShowRegistryError();
-        return -1;
-    }
-    // Without its record the value would outlive the module's removal.
+    // Without its record the value would outlive the module's removal; recorded
+    // first, so that a run killed during the write has it recorded too.
     if (LogRegValue(ModuleRegPath, ModuleVersionValue, 0) != 0) {
         ShowInstallError();
+        return -1;
+    }
+    if (WriteRegValue(ModuleRegPath, ModuleVersionValue, ModuleVersion, "STR") != 0) {
+        ShowRegistryError();
         return -1;
     }
     return 0;

@@ -13,6 +13,9 @@
 #include "src/install/OverwriteCheck.h"
 #include "src/install/SharedCount.h"
 #include "src/registry/MacroExpansion.h"
+#include "platform/win/WinFile.h"
+#include "src/uninstall/PriorState.h"
+#include "src/uninstall/Rollback.h"
 #include "src/uninstall/UninstallScript.h"
 #include "src/wizard/InstallContext.h"
 
@@ -87,10 +90,57 @@ void CopyLines(CProgressDlg* dialog, ScriptReader& script)
         CString action;
         action.LoadString(kCopyingFile);
         dialog->ReportStatus(action, path);
+        // A Cancel confirmed while the worker waited for the answer stops it before this file.
+        if (StopRequested())
+            return;
 
         const int decision = CheckOverwrite(path, member, dialog, flags & kNoQuestionBit);
+        // A file left as it is (a question ended by Cancel among them) stops a cancelled run here.
+        if (decision != 0 && StopRequested())
+            return;
+        // What the target was before: a file that stays is noted as kept, one that is
+        // replaced is saved first. The record (with these notes, and the directories the
+        // extraction will make) goes to the disk before the file is touched, so that a
+        // rollback at any moment finds every file as it was.
+        const DWORD attributes = GetFileAttributes(path);
+        const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
+        RollbackNotes notes;
+        bool saved = false;
+        bool extractFailed = false;
+        if (decision == 0 && existed) {
+            // A read-only file cannot be written over, so it stays as it is: the extraction
+            // below fails on it as before.
+            CString copy;
+            if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+                notes.push_back("kept");
+            } else if (SaveFileBeforeReplacing(path, copy)) {
+                notes.push_back("saved " + copy.str());
+                saved = true;
+            } else {
+                notes.push_back("kept");
+                extractFailed = true;  // not replaced without a copy to put back
+            }
+        } else if (existed) {
+            notes.push_back("kept");
+        }
+        const CString countName = NormalisedPath(path);
+        if (flags & kSharedBit) {
+            CString counts = CString("HKEY_LOCAL_MACHINE\\") + SharedDllsKey;
+            const std::string count = CountNote(counts, countName);
+            // A count stands in the notes when the rollback needs it to set the count back:
+            // without a count and a file before, the uninstaller's own rule removes both.
+            if (count != "count none" || existed)
+                notes.push_back(count);
+        }
+        if (decision == 0 && !existed)
+            LogNewDirectories(ParentPath(path));
+        (void)LogInstalledFile(path, ScriptLineFlag.load(), notes);
+
         if (decision == 0) {
-            if (ExtractArchiveMember(PackageArchive, member, PackageFile, path, 1) != 0) {
+            if (extractFailed || ExtractArchiveMember(PackageArchive, member, PackageFile, path, 1) != 0) {
+                // A replacement that failed leaves the file that was there.
+                if (saved)
+                    (void)PutBackSavedFile(path);
                 CString text;
                 CString caption;
                 // A target too long for a path has no full path: the box names it as the script composes it.
@@ -107,12 +157,9 @@ void CopyLines(CProgressDlg* dialog, ScriptReader& script)
             } else if (IsComponentFile(path) == 1) {
                 (void)RegisterComponent(path);
             }
-        } else if (StopRequested()) {
-            return;
         }
         if (flags & kSharedBit)
-            (void)IncrementSharedCount(path);
-        (void)LogInstalledFile(path, ScriptLineFlag.load());
+            (void)IncrementSharedCount(countName, existed);
         if (StopRequested())
             return;
         dialog->ReportStep();

@@ -3,6 +3,7 @@
 
 #include "platform/win/WinReg.h"
 #include "src/registry/CRegistry.h"
+#include "src/uninstall/PriorState.h"
 
 namespace {
 
@@ -28,6 +29,14 @@ private:
 
 int IncrementSharedCount(const char* path)
 {
+    return IncrementSharedCount(path, false);
+}
+
+int IncrementSharedCount(const char* spelledPath, bool fileExisted)
+{
+    // One file has one count, however a script spells its path ("a\\b", "a\\.\\b").
+    const CString normalised = NormalisedPath(spelledPath);
+    const char* path = normalised;
     CountStep step;
     DWORD count = 0;
     CRegistry registry;
@@ -35,7 +44,9 @@ int IncrementSharedCount(const char* path)
         return -1;
     if (registry.OpenKey(SharedDllsKey, KEY_READ)) {
         if (!registry.Read(path, count))
-            count = 0;
+            count = fileExisted ? 1 : 0;
+    } else if (fileExisted) {
+        count = 1;
     }
     registry.CloseKey();
     count = count + 1;

@@ -10,6 +10,7 @@
 #include "src/registry/RegistryFunctions.h"
 #include "src/MainWindowMessages.h"
 #include "src/ScriptReader.h"
+#include "src/uninstall/PriorState.h"
 #include "src/uninstall/UninstallScript.h"
 #include "src/wizard/InstallContext.h"
 
@@ -37,6 +38,11 @@ int RunRegTreeScript(const char* scriptPath)
         ExpandMacro(key, MacroDestReg, DestRegPath);
         ExpandMacro(key, MacroAcadReg, AcadRegPath);
         ExpandTime(key);
+        // A key this run makes is recorded, with the keys made on the way to it, before it
+        // is made: a run killed at any moment has recorded what it made.
+        const bool existed = script.Flag() != '0' || RegKeyExists(key);
+        if (!existed)
+            LogNewRegKeys(key);
         if (CreateRegKey(key) != 0) {
             CString text;
             AfxLoadString(IDS_REGISTRY_FAILED, text);
@@ -44,7 +50,7 @@ int RunRegTreeScript(const char* scriptPath)
             script.Close();
             return -1;
         }
-        if (script.Flag() == '0')
+        if (script.Flag() == '0' && existed)
             LogRegKey(key);
     }
     // A read error is no end of the script: the keys after it were never created.

@@ -14,6 +14,7 @@
 #include "src/install/CProgressDlg.h"
 #include "src/registry/MacroExpansion.h"
 #include "src/registry/RegistryFunctions.h"
+#include "src/uninstall/PriorState.h"
 #include "src/uninstall/UninstallScript.h"
 #include "src/wizard/InstallContext.h"
 
@@ -155,11 +156,29 @@ size_t WriteBatch(const std::vector<PendingValue>& batch)
     const bool inTransaction = RegBeginTransaction() == 0;
     size_t written = 0;
     for (const PendingValue& value : batch) {
+        // A value this run makes is recorded (with the keys its write makes) before it is
+        // written; a shared value's record notes the use count it had. With the records on
+        // the disk before the commit, a run killed at any moment has recorded what it changed.
+        const CString sharedKey = value.flag != 0 ? SharedKeyOf(value.unexpandedKey) : CString();
+        RollbackNotes notes;
+        if (value.flag != 0)
+            notes.push_back(CountNote(sharedKey, value.name));
+        const bool existed = RegValueExists(value.key, value.name);
+        if (!existed) {
+            LogNewRegKeys(value.key);
+            if (value.flag != 0)
+                LogNewRegKeys(sharedKey);
+            LogRegValue(value.key, value.name, value.flag, notes);
+        }
         if (WriteRegValue(value.key, value.name, value.data, value.type) != 0)
             break;
-        LogRegValue(value.key, value.name, value.flag);
+        if (existed) {
+            if (value.flag != 0)
+                LogNewRegKeys(sharedKey);
+            LogRegValue(value.key, value.name, value.flag, notes);
+        }
         if (value.flag != 0)
-            IncrementRegCounter(SharedKeyOf(value.unexpandedKey), value.name);
+            IncrementRegCounter(sharedKey, value.name);
         ++written;
     }
     // A commit that fails takes every value of the batch back: then none of them was written.

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/afx/CWinApp.h"
 #include "platform/win/WinFile.h"
@@ -24,6 +25,7 @@
 #include "src/registry/RegTreeScript.h"
 #include "src/registry/RegistryFunctions.h"
 #include "src/registry/RegistryWorker.h"
+#include "src/uninstall/PriorState.h"
 #include "src/uninstall/Rollback.h"
 #include "src/uninstall/UninstallScript.h"
 #include "src/wizard/CLanguageDlg.h"
@@ -87,21 +89,33 @@ void RollBack()
 }
 
 // The company and user name stored with the core, their use counts and the time of this installation.
+// Each value is recorded before it is written (with the use count it had, and the keys the writes
+// make), so that a run killed at any moment has recorded what it changed.
 void WriteOwnerNames(std::unique_ptr<CUserInfoDlg> page)
 {
     const CString main = DestRegPath + "\\" + CoreMainSubkey;
     const CString shared = SharedRegPath + "\\" + CoreMainSubkey;
+    LogNewRegKeys(main);
+    LogNewRegKeys(shared);
+    (void)LogRegValue(main, OwnerNameValue, 1, {CountNote(shared, OwnerNameValue)});
+    (void)LogRegValue(main, OwnerCompanyValue, 1, {CountNote(shared, OwnerCompanyValue)});
     (void)WriteRegValue(main, OwnerCompanyValue, page->Company, "STR");
     (void)IncrementRegCounter(shared, OwnerCompanyValue);
     (void)WriteRegValue(main, OwnerNameValue, page->UserName, "STR");
     (void)IncrementRegCounter(shared, OwnerNameValue);
-    (void)LogRegValue(main, OwnerNameValue, 1);
-    (void)LogRegValue(main, OwnerCompanyValue, 1);
     page.reset();
     CString now;
     now.Format("%d", static_cast<int>(std::time(nullptr)));
-    (void)WriteRegValue(main, UpdateMenuValue, now, "STR");
     (void)LogRegValue(main, UpdateMenuValue, 0);
+    (void)WriteRegValue(main, UpdateMenuValue, now, "STR");
+}
+
+// Removes, deepest first, the directories `made` that are empty: what the destination step
+// made for a run that ends before its uninstall script could record them.
+void RemoveMadeDirectories(const std::vector<CString>& made)
+{
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        (void)RemoveDirectory(*it);
 }
 
 // Steps 17 to 21, after the owner names: the four phases and the finish page. Every failure rolls back.
@@ -167,6 +181,11 @@ void InstallAndFinish()
 void RunSequence(std::unique_ptr<CResourceLibrary>& library)
 {
     Step step = Step::Language;
+    // Set once the uninstall script has been begun: from then on every way out rolls back,
+    // also on a second pass through the destination step after Back on the user page.
+    bool begun = false;
+    // The directories of DestDir that this run made, recorded once the script exists.
+    std::vector<CString> destinationMade;
     for (;;) {
         switch (step) {
         case Step::Language: {
@@ -276,10 +295,16 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
                     return;
                 }
             }
+            if (!begun)
+                destinationMade = MissingDirectories(DestDir);
             (void)CreateDirectoryPath(DestDir);
             const int removed = RemovePreviousModules();
             if (removed != 0) {
-                EndedBy(removed, InstallOutcome::Failed);
+                EndedBy(removed, begun ? InstallOutcome::RolledBack : InstallOutcome::Failed);
+                if (begun)
+                    (void)EndUninstallScript(1);
+                else
+                    RemoveMadeDirectories(destinationMade);
                 return;
             }
 
@@ -287,15 +312,28 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
             // uninstaller that rolls back is put into the workspace first: without it nothing
             // could be undone, so nothing is begun.
             if (!Extract("Uninstal.txt", "Uninstal.txt") || ExtractUninstaller() != 0) {
-                SetInstallOutcome(InstallOutcome::Failed);
+                if (begun) {
+                    RollBack();
+                } else {
+                    SetInstallOutcome(InstallOutcome::Failed);
+                    RemoveMadeDirectories(destinationMade);
+                }
                 ShowInstallError();
                 return;
             }
-            if (OpenUninstallScript(WorkspacePath("Uninstal.txt")) != 0) {
+            const int opened = begun ? ReopenUninstallScript(WorkspacePath("Uninstal.txt"))
+                                     : OpenUninstallScript(WorkspacePath("Uninstal.txt"));
+            begun = true;
+            if (opened != 0) {
                 RollBack();
+                RemoveMadeDirectories(destinationMade);
                 ShowInstallError();
                 return;
             }
+            for (const CString& directory : destinationMade)
+                (void)LogDirectory(directory);
+            destinationMade.clear();
+            LogNewRegKeys(ModuleRegPath);
             if (WriteModuleVersion() != 0) {
                 RollBack();
                 return;

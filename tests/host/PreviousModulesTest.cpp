@@ -165,8 +165,14 @@ TEST_F(PreviousModulesTest, WriteModuleVersion)
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Velmorix", 0, KEY_READ, &key), 0);
     ASSERT_EQ(RegSetKeyWritable(key, "", FALSE), 0);
     RegCloseKey(key);
+    // The value is recorded before it is written: a write that fails leaves a record of a value
+    // that is not there, which a rollback finds gone already.
+    UninstallScriptFile = crt::fopen("C:\\module.uns", "w");
+    ASSERT_NE(UninstallScriptFile, nullptr);
     ScriptUi ui("box \"Windows-Registry kann nicht aktualisiert werden!\\nReason: Access is denied.\" OK\n");
     EXPECT_EQ(WriteModuleVersion(), -1);
+    crt::fclose(UninstallScriptFile);
+    UninstallScriptFile = nullptr;
 }
 
 }  // namespace

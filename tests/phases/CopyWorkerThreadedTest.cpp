@@ -103,12 +103,16 @@ TEST_F(CopyWorkerTest, ThreadedLineForms)
 
     const std::vector<std::string> expected = {
         "0 0@C:\\Dest\\c",
+        "6 0@C:\\Dest\\mymod",  // made by the extraction, recorded before it
         "0 1@C:\\Dest\\mymod\\shared.dll",
         "0 0@C:\\Dest\\mymod\\two.txt",
         "0 1@C:\\Dest\\mymod\\three.dll",
         "0 0@C:\\WINDOWS\\SYSTEM32\\four.txt",
+        "6 0@C:\\WINDOWS\\SYSTEM32\\$(DEST)",
         "0 1@C:\\WINDOWS\\SYSTEM32\\$(DEST)\\seven.txt",
+        "6 0@C:\\Dest\\$(DEST)",
         "0 0@C:\\Dest\\$(DEST)\\zero.txt",
+        "6 0@C:\\Dest\\$(ACAD)",
         "0 0@C:\\Dest\\$(ACAD)\\acad.txt",
         "0 0@C:\\Dest\\mymod\\missing.dll",
     };
@@ -130,7 +134,9 @@ TEST_F(CopyWorkerTest, ThreadedLineForms)
 
 // Guards the overwrite decisions inside the copy: a question asked on the worker's thread and
 // answered Yes replaces the file; "2" replaces an equally old file and keeps a newer one without
-// asking, and still records it; "1" answered No keeps the file and still raises its count.
+// asking, and still records it; "1" answered No keeps the file and still raises its count (to 2:
+// a file there without a count belongs to another installation too). Each record notes for a
+// rollback what the file was: replaced files were saved into the workspace first.
 TEST_F(CopyWorkerTest, ThreadedOverwriteDecisions)
 {
     const std::time_t packageTime = 1015315650;
@@ -157,10 +163,14 @@ TEST_F(CopyWorkerTest, ThreadedOverwriteDecisions)
     EXPECT_EQ(machine.ReadHostFile("Dest/same.txt"), "new");
     EXPECT_EQ(machine.ReadHostFile("Dest/newer.txt"), "old");
     EXPECT_EQ(machine.ReadHostFile("Dest/kept.txt"), "old");
-    EXPECT_EQ(SharedCount("C:\\Dest\\kept.txt"), "1");
-    const std::vector<std::string> expected = {"0 0@C:\\Dest\\older.txt", "0 0@C:\\Dest\\same.txt",
-                                               "0 0@C:\\Dest\\newer.txt", "0 1@C:\\Dest\\kept.txt"};
+    EXPECT_EQ(SharedCount("C:\\Dest\\kept.txt"), "2");
+    const std::vector<std::string> expected = {
+        ";rollback saved C:\\Work\\~saved1.sav", "0 0@C:\\Dest\\older.txt",
+        ";rollback saved C:\\Work\\~saved2.sav", "0 0@C:\\Dest\\same.txt",
+        ";rollback kept",                          "0 0@C:\\Dest\\newer.txt",
+        ";rollback kept", ";rollback count none",  "0 1@C:\\Dest\\kept.txt"};
     EXPECT_EQ(Records(), expected);
+    EXPECT_EQ(machine.ReadHostFile("Work/~saved1.sav"), "old");
     EXPECT_EQ(ui.Lines("show 160 ").size(), 2u) << ui.All();
     EXPECT_EQ(ui.Backend().Finish(0), 0) << ui.All();
 }
@@ -168,7 +178,7 @@ TEST_F(CopyWorkerTest, ThreadedOverwriteDecisions)
 // Guards a failed extraction (a file stands where the target's directory should be): message 13
 // with the backslashed quotes, caption "Fehler", Yes and No with the error icon, owned by the
 // progress dialog. Yes records the line and goes on; No ends the phase with Outcome 2 and no
-// record of that line or any later one.
+// record of any later line (the failed one was recorded before it was begun).
 TEST_F(CopyWorkerTest, ThreadedExtractionFailureAnsweredYesAndNo)
 {
     struct Case {
@@ -177,7 +187,7 @@ TEST_F(CopyWorkerTest, ThreadedExtractionFailureAnsweredYesAndNo)
         std::vector<std::string> records;
     } cases[] = {
         {"YES", 0, {"0 0@C:\\Dest\\blocker\\x.txt", "0 0@C:\\Dest\\after.txt"}},
-        {"NO", 2, {}},
+        {"NO", 2, {"0 0@C:\\Dest\\blocker\\x.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -282,7 +292,8 @@ TEST_F(CopyWorkerTest, ThreadedCancelAtCheckPoints)
 }
 
 // Guards a cancel while a large file is decoded: that file is written whole and recorded, and
-// whatever was installed is exactly what was recorded.
+// whatever was installed is exactly what was recorded. A cancel confirmed before the worker
+// began the file (it waits at its line while the question is open) installs nothing.
 TEST_F(CopyWorkerTest, ThreadedCancelDuringALargeFile)
 {
     std::string big(1 << 20, '\0');
@@ -295,9 +306,11 @@ TEST_F(CopyWorkerTest, ThreadedCancelDuringALargeFile)
                 "box \"wirklich abbrechen\" YES\n");
     EXPECT_EQ(RunCopyPhase(), 1);
     const std::vector<std::string> records = Records();
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records.front(), "0 0@C:\\Dest\\big.bin");
-    EXPECT_EQ(machine.ReadHostFile("Dest/big.bin"), big);
+    EXPECT_EQ(machine.HostExists("Dest/big.bin"), !records.empty());
+    if (!records.empty()) {
+        EXPECT_EQ(records.front(), "0 0@C:\\Dest\\big.bin");
+        EXPECT_EQ(machine.ReadHostFile("Dest/big.bin"), big);
+    }
     EXPECT_EQ(machine.HostExists("Dest/after.txt"), records.size() == 2);
     EXPECT_EQ(ui.Backend().Finish(0), 0) << ui.All();
 }

@@ -82,13 +82,18 @@ protected:
 const char* const FirstLine = "mymod\\data\\mymod.uns\n";
 
 // Guards the header of a script with no records: the directory of the script is created, the
-// third line is ";" when "Uninstal.txt" has only its first line, and the file ends with the ";"
-// line and its line break. Written to the disk at once, so a setup killed now leaves it whole.
+// third line is ";" when "Uninstal.txt" has only its first line, and the header ends with the ";"
+// line and its line break. The directories made for the script follow as its first records (a
+// rollback removes them, and only them). Written to the disk at once, so a setup killed now
+// leaves it whole; with the directories there already, the header alone.
 TEST_F(UninstallScriptTest, HeaderOnly)
 {
     std::string date;
     ASSERT_EQ(Open(FirstLine, &date), 0);
     EXPECT_EQ(UninstallScriptPath, std::string("C:\\Dest\\mymod\\data\\mymod.uns"));
+    EXPECT_EQ(Script(), ";Velmorix Uninstall Script File\r\n@1 0 0\r\n" + HeaderTail(date) +
+                            "\r\n6 0@C:\\Dest\\mymod\r\n6 0@C:\\Dest\\mymod\\data");
+    ASSERT_EQ(Open(FirstLine, &date), 0);
     EXPECT_EQ(Script(), ";Velmorix Uninstall Script File\r\n@1 0 0\r\n" + HeaderTail(date));
 }
 
@@ -103,7 +108,7 @@ TEST_F(UninstallScriptTest, RecordsOfEveryCode)
     ASSERT_EQ(Open(std::string(FirstLine) + "; comment one\r\n" + longLine + "\n;last without line end", &date), 0);
     const std::string header = ";Velmorix Uninstall Script File\r\n@1 0 0\r\n; comment one\r\n" +
                                std::string(510, 'x') + "\r\n" + std::string(90, 'x') + "\r\n;last without line end\r\n" +
-                               HeaderTail(date);
+                               HeaderTail(date) + "\r\n6 0@C:\\Dest\\mymod\r\n6 0@C:\\Dest\\mymod\\data";
     ASSERT_EQ(Script(), header);
 
     struct Record {
@@ -131,6 +136,25 @@ TEST_F(UninstallScriptTest, RecordsOfEveryCode)
     EXPECT_EQ(crt::fclose(UninstallScriptFile), 0);
     UninstallScriptFile = nullptr;
     EXPECT_EQ(Script(), expected);
+}
+
+// Guards the rollback notes: written as comment lines right before their record, in the same
+// write, and taken out of the closed script of a finished installation (header lines of
+// "Uninstal.txt" that look like notes stay: they are not in the record section).
+TEST_F(UninstallScriptTest, RollbackNotesGoBeforeTheirRecordAndLeaveTheFinishedScript)
+{
+    std::string date;
+    ASSERT_EQ(Open(std::string(FirstLine) + ";rollback kept\n", &date), 0);
+    const std::string header = Script();
+    ASSERT_EQ(LogInstalledFile("C:\\Dest\\kept.dll", 1, {"kept", "count 3"}), 0);
+    ASSERT_EQ(LogInstalledFile("C:\\Dest\\new.dll", 0), 0);
+    EXPECT_EQ(Script(), header + "\r\n;rollback kept\r\n;rollback count 3\r\n0 1@C:\\Dest\\kept.dll"
+                                 "\r\n0 0@C:\\Dest\\new.dll");
+    EXPECT_EQ(crt::fclose(UninstallScriptFile), 0);
+    UninstallScriptFile = nullptr;
+    EXPECT_EQ(RemoveRollbackNotes(), 0);
+    EXPECT_EQ(Script(), header + "\r\n0 1@C:\\Dest\\kept.dll\r\n0 0@C:\\Dest\\new.dll");
+    EXPECT_NE(header.find(";rollback kept\r\n"), std::string::npos);
 }
 
 // Guards the writers while no script is open: nothing is written anywhere and each returns -1.

@@ -41,15 +41,19 @@ TEST_F(RegTreeScriptTest, CreatesExpandedKeysAndRecordsFlagZero)
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Two"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\$(LNG) key "));
 
+    // A flag-0 key is recorded with the keys made on the way to it (before they are made); an
+    // existing one alone; the flag-1 and flag-2 lines record nothing, not even what they make.
     const std::vector<std::string> records = Records();
-    ASSERT_EQ(records.size(), 4u) << ::testing::PrintToString(records);
-    EXPECT_EQ(records[0], "7 0@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\DEFAULT_SET\\mymod");
-    EXPECT_EQ(records[1], "7 0@hkey_current_user\\Software\\$(LNG) key ");
-    EXPECT_EQ(records[2], "7 0@HKEY_LOCAL_MACHINE\\Software\\Existing");
+    ASSERT_EQ(records.size(), 9u) << ::testing::PrintToString(records);
+    EXPECT_EQ(records[0], "7 0@HKEY_LOCAL_MACHINE\\Software\\Velmorix");
+    EXPECT_EQ(records[3], "7 0@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\DEFAULT_SET\\mymod");
+    EXPECT_EQ(records[4], "7 0@hkey_current_user\\Software\\$(LNG) key ");
+    EXPECT_EQ(records[5], "7 0@HKEY_LOCAL_MACHINE\\Software\\Existing");
+    EXPECT_EQ(records[7], "7 0@HKEY_LOCAL_MACHINE\\Software\\At C:\\Dest");
     const std::string timed = "7 0@HKEY_LOCAL_MACHINE\\Software\\At C:\\Dest\\T";
-    ASSERT_EQ(records[3].compare(0, timed.size(), timed), 0) << records[3];
-    const long stamp = std::atol(records[3].c_str() + timed.size());
-    EXPECT_TRUE(stamp >= before && stamp <= after) << records[3];
+    ASSERT_EQ(records[8].compare(0, timed.size(), timed), 0) << records[8];
+    const long stamp = std::atol(records[8].c_str() + timed.size());
+    EXPECT_TRUE(stamp >= before && stamp <= after) << records[8];
 }
 
 // Guards each failure of a key: a flag alone (empty path), a root other than the four, and a

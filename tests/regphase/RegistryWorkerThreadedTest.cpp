@@ -12,6 +12,17 @@
 
 namespace {
 
+// The value records of the script, without the key records (keys the writes make) and the
+// rollback notes (use counts before the run) that precede them.
+std::vector<std::string> ValueRecordsOf(const std::vector<std::string>& records)
+{
+    std::vector<std::string> values;
+    for (const std::string& record : records)
+        if (record.rfind("1 ", 0) == 0)
+            values.push_back(record);
+    return values;
+}
+
 using vel::test::RegistryPhaseTest;
 using vel::test::WithMainWindow;
 
@@ -114,7 +125,11 @@ TEST_F(RegistryWorkerThreadedTest, LineFormsValuesRecordsAndCounts)
     EXPECT_EQ(Value("Software\\Maker", "Flag"), "");
 
     const std::string hklm = "HKEY_LOCAL_MACHINE\\Software\\";
-    EXPECT_EQ(Records(), (std::vector<std::string>{
+    // The keys the first write makes are recorded before its value, as a rollback needs them.
+    ASSERT_GE(Records().size(), 4u);
+    EXPECT_EQ(Records()[2], "7 0@" + hklm + "Velmorix\\R15.0\\DEFAULT_SET\\mymod");
+    EXPECT_EQ(Records()[3], "1 0@" + hklm + "Velmorix\\R15.0\\DEFAULT_SET\\mymod=LoadCount");
+    EXPECT_EQ(ValueRecordsOf(Records()), (std::vector<std::string>{
                              "1 0@" + hklm + "Velmorix\\R15.0\\DEFAULT_SET\\mymod=LoadCount",
                              "1 0@" + hklm + "Maker\\mymod=Path",
                              "1 0@" + hklm + "Maker\\Typeless=Empty",
@@ -140,8 +155,8 @@ TEST_F(RegistryWorkerThreadedTest, LineFormsValuesRecordsAndCounts)
 
 // Guards a value that cannot be written (its key denies writing) on a shared line: string 15 with
 // the expanded key and name, caption 8 and the error icon, owned by the progress dialog; Outcome
-// 2; the line before it written, recorded and counted, the failing line neither recorded nor
-// counted, and the line after it not processed.
+// 2; the line before it written, recorded and counted, the failing line recorded (before its
+// write, so a rollback finds it gone already) but not counted, and the line after it not processed.
 TEST_F(RegistryWorkerThreadedTest, FailingWriteIsShownAndEndsThePhase)
 {
     CreateKey(HKEY_LOCAL_MACHINE, "Software\\Velmorix\\R15.0\\Locked");
@@ -155,7 +170,9 @@ TEST_F(RegistryWorkerThreadedTest, FailingWriteIsShownAndEndsThePhase)
     const std::string text = "Windows-Registry \\\"HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\Locked\\ger\\Valger"
                              "\\\" kann nicht aktualisiert werden.\nInstallation wird abgebrochen!";
     EXPECT_TRUE(ui.Has("box owner=133 flags=0x10 caption=\"Fehler\" text=" + Transcript::Quote(text))) << ui.All();
-    EXPECT_EQ(Records(), (std::vector<std::string>{"1 1@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\Open=First"}));
+    EXPECT_EQ(ValueRecordsOf(Records()),
+              (std::vector<std::string>{"1 1@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\Open=First",
+                                        "1 1@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\Locked\\ger=Valger"}));
     EXPECT_EQ(Value("Software\\Velmorix\\Shared\\R15.0\\Open", "First"), "dword:1");
     EXPECT_EQ(Value("Software\\Velmorix\\Shared\\R15.0\\Locked\\ger", "Valger"), "nokey");
     EXPECT_EQ(Value("Software\\Velmorix\\R15.0\\Open", "Third"), "");
@@ -213,7 +230,7 @@ TEST_F(RegistryWorkerThreadedTest, CancelAtCheckPoints)
         EXPECT_TRUE(ui.Has("box owner=133 flags=0x24 caption=\"Installations-Abbruch\" "
                            "text=\"Wollen Sie die Installation wirklich abbrechen?\""))
             << ui.All();
-        const std::vector<std::string> records = Records();
+        const std::vector<std::string> records = ValueRecordsOf(Records());
         const int done = static_cast<int>(records.size());
         EXPECT_GE(done, c.fewest);
         EXPECT_LE(done, c.most);

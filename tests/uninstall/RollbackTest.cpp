@@ -66,8 +66,11 @@ TEST_F(RollbackTest, RollbackRunsTheWorkspaceUninstallerOnTheScript)
 
     EXPECT_EQ(EndUninstallScript(1), 0);
     EXPECT_EQ(UninstallScriptFile, nullptr);
-    EXPECT_FALSE(machine.HostExists("Program Files/Demo Mod"));  // emptied, with the script's directory
-    EXPECT_TRUE(machine.HostExists("Program Files"));
+    // Emptied, with the script's directory, which the script recorded; the destination itself
+    // was there before and stays.
+    EXPECT_FALSE(machine.HostExists("Program Files/Demo Mod/data"));
+    EXPECT_FALSE(machine.HostExists("Program Files/Demo Mod/bin"));
+    EXPECT_TRUE(machine.HostExists("Program Files/Demo Mod"));
     EXPECT_FALSE(KeyExists("Software\\Velmorix\\R15.0\\ACAD-1\\Modules\\DemoMod"));
     EXPECT_TRUE(KeyExists("Software\\Velmorix\\R15.0\\ACAD-1\\Modules"));
     // The records writers write nothing once the script is closed.
@@ -81,7 +84,7 @@ TEST_F(RollbackTest, FinishKeepsTheScriptAndAMissingUninstallerRemovesNothing)
     LogInstalledFile("C:\\Program Files\\Demo Mod\\a.txt", 0);
     EXPECT_EQ(EndUninstallScript(0), 0);
     const std::string script = machine.ReadHostFile("Program Files/Demo Mod/data/demo.uns");
-    const std::string end = ";\r\n\r\n0 0@C:\\Program Files\\Demo Mod\\a.txt";
+    const std::string end = ";\r\n\r\n6 0@C:\\Program Files\\Demo Mod\\data\r\n0 0@C:\\Program Files\\Demo Mod\\a.txt";
     ASSERT_GT(script.size(), end.size());
     EXPECT_EQ(script.substr(script.size() - end.size()), end);
 

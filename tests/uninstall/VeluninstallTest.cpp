@@ -272,18 +272,20 @@ TEST_F(VeluninstallTest, DamagedScriptsAndOtherFilesAreRefused)
     }
 }
 
-// Guards the rollback switch: silent, and the script with the empty directories above it goes
-// too, but never a directory right below the drive root.
-TEST_F(VeluninstallTest, RollbackRemovesTheScriptAndEmptyDirectoriesAboveIt)
+// Guards the rollback switch: silent, and the script with the recorded directories above it goes
+// too; an empty directory the script does not record was there before the installation and stays
+// (it once took the core's directory along).
+TEST_F(VeluninstallTest, RollbackRemovesTheScriptAndTheRecordedDirectoriesAboveIt)
 {
     machine.MakeDir("Dest dir/mod/data");
     machine.WriteHostFile("Dest dir/mod/a.txt", "a");
-    machine.WriteHostFile("Dest dir/mod/data/mod.uns", ScriptText({"0 0@C:\\Dest dir\\mod\\a.txt"}));
+    machine.WriteHostFile("Dest dir/mod/data/mod.uns",
+                          ScriptText({"6 0@C:\\Dest dir\\mod\\data", "0 0@C:\\Dest dir\\mod\\a.txt"}));
     const vel::test::UninstallRun run = Uninstall("C:\\Dest dir\\mod\\data\\mod.uns /f");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out + run.err, "");
-    EXPECT_FALSE(machine.HostExists("Dest dir/mod"));
-    EXPECT_TRUE(machine.HostExists("Dest dir"));
+    EXPECT_FALSE(machine.HostExists("Dest dir/mod/data"));
+    EXPECT_TRUE(machine.HostExists("Dest dir/mod"));
 }
 
 // Guards a relative script path: it is taken from the directory the uninstaller starts in,

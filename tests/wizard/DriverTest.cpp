@@ -169,6 +169,9 @@ const std::string kHeader =
     "8@HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmorix\\SharedReg\\R15.0\\ACAD-1\\DEFAULT_SET\\TESTMOD\r\n"
     ";\r\n";
 
+// What the run makes before the version is written: the script's directory, then the module's key.
+const std::string kMadeDirectory = "\r\n6 0@C:\\Velmorix\\testmod";
+const std::string kMadeKey = "\r\n7 0@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\TESTMOD";
 const std::string kRecords =
     "\r\n1 0@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\TESTMOD=version"
     "\r\n1 1@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\MAIN=Owner_Name"
@@ -278,7 +281,7 @@ TEST_F(DriverTest, CompleteInstallation)
     EXPECT_EQ(shown, expectedPages) << run.All();
     EXPECT_TRUE(run.Starting("box ").empty()) << run.All();
 
-    EXPECT_EQ(MaskedScript(machine.ReadHostFile("Velmorix/testmod/testmod.uns")), kHeader + kRecords);
+    EXPECT_EQ(MaskedScript(machine.ReadHostFile("Velmorix/testmod/testmod.uns")), kHeader + kMadeDirectory + kMadeKey + kRecords);
     EXPECT_EQ(Files("Velmorix"), kInstalledFiles);
     EXPECT_EQ(machine.ReadHostFile("Velmorix/testmod/readme.txt"), "Liesmich\r\n");
     EXPECT_EQ(Export("HKLM\\Software\\Velmorix"), kInstalledRegistry);
@@ -320,7 +323,7 @@ TEST_F(DriverTest, BackOnUserPageWithOptionalCoreFound)
     ASSERT_EQ(run.exitCode, 0) << run.All();
     EXPECT_TRUE(run.Starting("open 136").empty()) << run.All();
     EXPECT_EQ(run.Starting("show 159").size(), 2u) << run.All();
-    EXPECT_EQ(MaskedScript(machine.ReadHostFile("Velmorix/testmod/testmod.uns")), kHeader + kRecords);
+    EXPECT_EQ(MaskedScript(machine.ReadHostFile("Velmorix/testmod/testmod.uns")), kHeader + kMadeDirectory + kMadeKey + kRecords);
     EXPECT_EQ(Files("Velmorix"), kInstalledFiles);
 }
 
@@ -416,7 +419,7 @@ TEST_F(DriverTest, UpgradeThenRemove)
     ASSERT_EQ(again.exitCode, 0) << again.All();
     EXPECT_TRUE(again.Starting("open 160").empty()) << again.All();
     EXPECT_EQ(machine.ReadHostFile("Velmorix/testmod/readme.txt"), "Liesmich\r\n");
-    EXPECT_EQ(MaskedScript(machine.ReadHostFile("Velmorix/testmod/testmod.uns")), kHeader + kRecords);
+    EXPECT_EQ(MaskedScript(machine.ReadHostFile("Velmorix/testmod/testmod.uns")), kHeader + kMadeKey + kRecords);
     EXPECT_EQ(Export("HKLM\\Software\\Velmorix"), kInstalledRegistry);
 
     const std::string answers = machine.Root() + "/remove.txt";
@@ -480,7 +483,7 @@ TEST_F(DriverTest, MissingWelcomeAndFinishMembers)
     EXPECT_EQ(run.Starting("show 129 \"Copyright\"").size(), 2u) << run.All();
     EXPECT_EQ(run.Starting("show 129 ").size(), 2u) << run.All();
     EXPECT_TRUE(run.Starting("box ").empty()) << run.All();
-    EXPECT_EQ(MaskedScript(machine.ReadHostFile("Velmorix/testmod/testmod.uns")), kHeader + kRecords);
+    EXPECT_EQ(MaskedScript(machine.ReadHostFile("Velmorix/testmod/testmod.uns")), kHeader + kMadeDirectory + kMadeKey + kRecords);
 }
 
 // A failure of the driver: the control member `member` missing (content null) or replaced, the

@@ -65,12 +65,14 @@ int RunSilentRemoval(const UninstallCommandLine& commandLine)
         return UninstallRefused;
     }
     Uninstaller uninstaller(nullptr, stderr, request.scriptPath);
+    uninstaller.SetRollback(request.mode == UninstallMode::Rollback);
     bool ok = uninstaller.Remove(script);
     if (request.mode == UninstallMode::Rollback) {
-        // A rollback leaves nothing of the installation, the script included, unless
-        // something stays behind that the script still has to name.
+        // A rollback leaves nothing of the installation, the script and the directories
+        // recorded for it included, unless something stays behind that the script still
+        // has to name.
         if (ok)
-            ok = uninstaller.RemoveScriptAndEmptyParents(request.scriptPath);
+            ok = uninstaller.RemoveScriptAndRecordedParents(request.scriptPath, script);
         else
             std::fprintf(stderr, "veluninstall: %s: kept, as it still names what could not be removed\n",
                          win::Utf8FromAnsi(request.scriptPath).c_str());

@@ -147,6 +147,7 @@ bool UninstallScriptReader::Parse(const std::string& bytes, UninstallScript& scr
         return false;
     }
     enum class State { Signature, Format, Copied, Header, Records } state = State::Signature;
+    std::vector<std::string> notes;  // rollback notes for the next record
     size_t pos = 0;
     int number = 0;
     while (pos < bytes.size()) {
@@ -210,6 +211,10 @@ bool UninstallScriptReader::Parse(const std::string& bytes, UninstallScript& scr
             return damaged("expected a header entry \"3@\", \"4@\", \"5@\" or \"8@\"");
         }
         case State::Records: {
+            if (terminated && StartsWith(line, RollbackNote)) {
+                notes.push_back(line.substr(std::strlen(RollbackNote)));
+                continue;
+            }
             if (line.empty() || line[0] == ';')
                 continue;
             UninstallRecord record;
@@ -223,6 +228,8 @@ bool UninstallScriptReader::Parse(const std::string& bytes, UninstallScript& scr
             }
             record.line = number;
             record.unterminated = !terminated;
+            record.notes = std::move(notes);
+            notes.clear();
             script.records.push_back(std::move(record));
             continue;
         }

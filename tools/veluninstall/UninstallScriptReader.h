@@ -13,7 +13,15 @@ struct UninstallRecord {
     std::string valueName;   // RegValue only
     int line = 0;            // line number in the script, for messages
     bool unterminated = false;  // the last line, without a line break: perhaps cut short by a killed setup
+    // What the item was before the installation, from the comment lines ";rollback ..." right
+    // before the record (only a rollback reads them): "kept" (the file was there and stays),
+    // "saved PATH" (the file was there; PATH holds its copy), "count N" / "count none" (the
+    // use count before the installation raised it).
+    std::vector<std::string> notes;
 };
+
+// The comment that begins a rollback note.
+constexpr const char* RollbackNote = ";rollback ";
 
 struct UninstallScript {
     std::string moduleName;           // code 3
@@ -31,7 +39,7 @@ struct UninstallScript {
 //   any lines copied from the package, up to "; Installation started ...";
 //   the header entries "3@", "4@", "5@", "8@" with comment lines between;
 //   then records "C F@text" (C 0, 6, 7) and "1 F@key=name", with empty and
-//   ";" lines allowed between them.
+//   ";" lines allowed between them (";rollback ..." lines are notes on the next record).
 // A file cut at any byte (a killed setup) is read as far as it goes: a cut
 // inside the first lines or the header leaves no records, and an unfinished
 // last line that is not a complete record is ignored. Anything else that does

@@ -188,7 +188,81 @@ int Depth(const UninstallRecord& record)
                             std::count(record.path.begin(), record.path.end(), '/'));
 }
 
+// What a record's rollback notes say about the item before the installation.
+struct PriorNotes {
+    bool kept = false;        // the file was there and was left as it was
+    std::string saved;        // the file was there; its copy, to be put back
+    bool counted = false;     // a note on the use count stands
+    bool countMissing = true; // ... and says there was none
+    DWORD count = 0;
+    bool Existed() const { return kept || !saved.empty(); }
+};
+
+PriorNotes ReadNotes(const UninstallRecord& record)
+{
+    PriorNotes notes;
+    for (const std::string& note : record.notes) {
+        if (note == "kept") {
+            notes.kept = true;
+        } else if (note.rfind("saved ", 0) == 0) {
+            notes.saved = note.substr(6);
+        } else if (note == "count none") {
+            notes.counted = true;
+        } else if (note.rfind("count ", 0) == 0) {
+            char* end = nullptr;
+            const unsigned long value = std::strtoul(note.c_str() + 6, &end, 10);
+            if (end != nullptr && *end == '\0' && value <= 0xFFFFFFFFul) {
+                notes.counted = true;
+                notes.countMissing = false;
+                notes.count = static_cast<DWORD>(value);
+            }
+        }
+    }
+    return notes;
+}
+
 }  // namespace
+
+bool Uninstaller::RestoreCount(const UninstallRecord& record, HKEY key, const std::string& name, bool& back)
+{
+    const PriorNotes notes = ReadNotes(record);
+    back = true;
+    if (!m_rollback || (!notes.counted && !notes.Existed()))
+        return false;
+    DWORD current = 0;
+    LONG status = 0;
+    const bool counted = key != nullptr && ReadCount(key, name, current, status);
+    const DWORD before = notes.countMissing ? 0 : notes.count;
+    // The installation raised the count by one; a file it found there without a count it counted as 2.
+    const DWORD raised = notes.countMissing && notes.Existed() ? 2 : before + 1;
+    if (counted == !notes.countMissing && (counted ? current : 0) == before) {
+        Progress("use count of " + name + " unchanged");  // the installation ended before it raised it
+        return true;
+    }
+    DWORD target = before;
+    bool remove = notes.countMissing;
+    if (counted && current > raised) {
+        // Another installation counted the file meanwhile: only this installation's part goes.
+        target = current - (raised - before);
+        remove = false;
+        back = false;
+    }
+    if (key == nullptr) {
+        Failure(&record, "cannot open the shared file counts for " + name);
+        return true;
+    }
+    if (remove)
+        status = RegDeleteValue(key, name.c_str());
+    else
+        status = RegSetValueEx(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&target), sizeof target);
+    if (status != 0 && !(remove && IsMissing(status)))
+        Failure(&record, "cannot set back the use count of " + name + ": " + SystemReason(static_cast<DWORD>(status)));
+    else if (remove)
+        Progress("removed the use count of " + name + " (none before the installation)");
+    else
+        Progress("set back the use count of " + name + " to " + std::to_string(target));
+    return true;
+}
 
 void Uninstaller::Progress(const std::string& text)
 {
@@ -234,7 +308,16 @@ bool Uninstaller::Remove(const UninstallScript& script)
         else
             RemoveValue(*record, script);
     }
+    // A directory or key recorded twice (made on the way to another item, and named by its
+    // own script line as well) is handled once.
+    std::vector<std::pair<int, std::string>> handled;
     for (const UninstallRecord* record : containers) {
+        std::string name = record->path;
+        std::transform(name.begin(), name.end(), name.begin(), Lower);
+        const std::pair<int, std::string> item{record->code, name};
+        if (std::find(handled.begin(), handled.end(), item) != handled.end())
+            continue;
+        handled.push_back(item);
         if (record->code == UninstallRecord::Directory)
             RemoveDirectoryRecord(*record);
         else
@@ -256,49 +339,97 @@ void Uninstaller::RemoveFile(const UninstallRecord& record)
         Skip(record, why);
         return;
     }
+    const PriorNotes notes = ReadNotes(record);
     if (record.flag & 1) {
         HKEY key = nullptr;
         LONG status = RegOpenKeyEx(HKEY_LOCAL_MACHINE, SharedDllsKey, 0, KEY_READ | KEY_SET_VALUE, &key);
-        DWORD count = 1;  // no count: this installation alone
-        bool counted = false;
+        // The count stands under the file's full, normalised path; a setup of an earlier
+        // version counted it under the path as its script spelled it.
+        std::string countName = full;
         if (status == 0) {
-            counted = ReadCount(key, record.path, count, status);
-            if (!counted && !IsMissing(status)) {
+            DWORD probe = 0;
+            LONG probeStatus = 0;
+            if (!ReadCount(key, full, probe, probeStatus) && ReadCount(key, record.path, probe, probeStatus))
+                countName = record.path;
+        }
+        bool back = true;
+        if (RestoreCount(record, status == 0 ? key : nullptr, countName, back)) {
+            if (key != nullptr)
                 RegCloseKey(key);
-                Failure(&record, "cannot read the use count of the shared file " + record.path + ": " +
+            if (!back && !notes.Existed()) {
+                Progress("kept shared file " + full + " (used by another installation)");
+                return;
+            }
+        } else {
+            DWORD count = 1;  // no count: this installation alone
+            bool counted = false;
+            if (status == 0) {
+                counted = ReadCount(key, countName, count, status);
+                if (!counted && !IsMissing(status)) {
+                    RegCloseKey(key);
+                    Failure(&record, "cannot read the use count of the shared file " + record.path + ": " +
+                                         SystemReason(static_cast<DWORD>(status)));
+                    return;
+                }
+                if (!counted)
+                    count = 1;
+            } else if (!IsMissing(status)) {
+                Failure(&record, "cannot open the shared file counts for " + record.path + ": " +
                                      SystemReason(static_cast<DWORD>(status)));
                 return;
             }
-            if (!counted)
-                count = 1;
-        } else if (!IsMissing(status)) {
-            Failure(&record, "cannot open the shared file counts for " + record.path + ": " +
-                                 SystemReason(static_cast<DWORD>(status)));
-            return;
-        }
-        if (count > 1) {
-            const DWORD lowered = count - 1;
-            status = RegSetValueEx(key, record.path.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&lowered),
-                                   sizeof lowered);
-            RegCloseKey(key);
-            if (status != 0)
-                Failure(&record, "cannot lower the use count of the shared file " + record.path + ": " +
-                                     SystemReason(static_cast<DWORD>(status)));
-            else
-                Progress("kept shared file " + record.path + " (still used by " + std::to_string(lowered) + ")");
-            return;
-        }
-        if (counted) {
-            status = RegDeleteValue(key, record.path.c_str());
-            if (status != 0 && !IsMissing(status)) {
+            if (count > 1) {
+                const DWORD lowered = count - 1;
+                status = RegSetValueEx(key, countName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&lowered),
+                                       sizeof lowered);
                 RegCloseKey(key);
-                Failure(&record, "cannot remove the use count of the shared file " + record.path + ": " +
-                                     SystemReason(static_cast<DWORD>(status)));
+                if (status != 0)
+                    Failure(&record, "cannot lower the use count of the shared file " + record.path + ": " +
+                                         SystemReason(static_cast<DWORD>(status)));
+                else
+                    Progress("kept shared file " + record.path + " (still used by " + std::to_string(lowered) + ")");
                 return;
             }
+            if (counted) {
+                status = RegDeleteValue(key, countName.c_str());
+                if (status != 0 && !IsMissing(status)) {
+                    RegCloseKey(key);
+                    Failure(&record, "cannot remove the use count of the shared file " + record.path + ": " +
+                                         SystemReason(static_cast<DWORD>(status)));
+                    return;
+                }
+            }
+            if (key != nullptr)
+                RegCloseKey(key);
         }
-        if (key != nullptr)
-            RegCloseKey(key);
+    }
+    // A rollback leaves a file that was there before as it was, or puts its copy back.
+    if (m_rollback && notes.kept) {
+        Progress("kept file " + full + " (there before the installation)");
+        return;
+    }
+    if (m_rollback && !notes.saved.empty()) {
+        std::string saved;
+        std::string savedWhy;
+        if (!CheckFilePath(notes.saved, saved, savedWhy)) {
+            Skip(record, "the copy of " + full + ": " + savedWhy);
+            return;
+        }
+        if (GetFileAttributes(saved.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            // Put back already (by the setup, or by an earlier run of this rollback).
+            Progress("kept file " + full + " (there before the installation)");
+            return;
+        }
+        if (!DeleteFile(full.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
+            Failure(&record, "cannot put back the file " + full + ": " + SystemReason(GetLastError()));
+            return;
+        }
+        if (!MoveFile(saved.c_str(), full.c_str())) {
+            Failure(&record, "cannot put back the file " + full + " from " + saved + ": " + SystemReason(GetLastError()));
+            return;
+        }
+        Progress("put back file " + full);
+        return;
     }
     if (DeleteFile(full.c_str())) {
         Progress("removed file " + full);
@@ -340,6 +471,18 @@ void Uninstaller::RemoveValue(const UninstallRecord& record, const UninstallScri
         const bool sameValue = countRoot == root && EqualNoCase(countSub, subKey);
         HKEY key = nullptr;
         LONG status = RegOpenKeyEx(countRoot, countSub.c_str(), 0, KEY_READ | KEY_SET_VALUE, &key);
+        bool back = true;
+        if (!sameValue && RestoreCount(record, status == 0 ? key : nullptr, record.valueName, back)) {
+            if (key != nullptr)
+                RegCloseKey(key);
+            const PriorNotes notes = ReadNotes(record);
+            if (!back || (!notes.countMissing && notes.count > 0)) {
+                Progress("kept shared value " + valueText + " (used by another installation)");
+                return;
+            }
+            RemoveValueItself(record, root, subKey, valueText);
+            return;
+        }
         DWORD count = 1;
         bool counted = false;
         if (status == 0) {
@@ -405,6 +548,12 @@ void Uninstaller::RemoveValue(const UninstallRecord& record, const UninstallScri
             }
         }
     }
+    RemoveValueItself(record, root, subKey, valueText);
+}
+
+void Uninstaller::RemoveValueItself(const UninstallRecord& record, HKEY root, const std::string& subKey,
+                                    const std::string& valueText)
+{
     HKEY key = nullptr;
     LONG status = RegOpenKeyEx(root, subKey.c_str(), 0, KEY_SET_VALUE, &key);
     if (status == 0) {
@@ -500,20 +649,6 @@ bool Uninstaller::DeleteScript(const std::string& scriptPath, std::string& full)
     return true;
 }
 
-bool Uninstaller::RemoveScriptAndEmptyParents(const std::string& scriptPath)
-{
-    std::string full;
-    if (!DeleteScript(scriptPath, full))
-        return false;
-    // "C:\a\b\c.uns": "C:\a\b" may go, "C:\a" (directly below the root) stays.
-    std::vector<std::string> parts = Components(full);
-    for (size_t n = parts.size() - 1; n > 2; --n) {
-        if (!RemoveDirectory(Joined(parts, n).c_str()))
-            break;
-    }
-    return true;
-}
-
 bool Uninstaller::RemoveScriptAndRecordedParents(const std::string& scriptPath, const UninstallScript& script)
 {
     std::string full;
@@ -527,7 +662,14 @@ bool Uninstaller::RemoveScriptAndRecordedParents(const std::string& scriptPath, 
     }
     std::stable_sort(parents.begin(), parents.end(),
                      [](const UninstallRecord* a, const UninstallRecord* b) { return Depth(*a) > Depth(*b); });
-    for (const UninstallRecord* record : parents)
+    std::vector<std::string> handled;
+    for (const UninstallRecord* record : parents) {
+        std::string name = record->path;
+        std::transform(name.begin(), name.end(), name.begin(), Lower);
+        if (std::find(handled.begin(), handled.end(), name) != handled.end())
+            continue;
+        handled.push_back(name);
         RemoveDirectoryRecord(*record);
+    }
     return m_ok;
 }

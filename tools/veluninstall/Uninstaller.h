@@ -5,6 +5,7 @@
 #include <string>
 
 #include "UninstallScriptReader.h"
+#include "platform/win/WinReg.h"
 
 // Removes the items of one script.
 //
@@ -41,18 +42,20 @@ public:
     {
     }
 
+    // A rollback (/f): the script's rollback notes count, so that every file that
+    // was there before the installation stays or is put back, and every use count
+    // the installation raised is set back to what it was.
+    void SetRollback(bool rollback) { m_rollback = rollback; }
+
     // True when every item was removed, is gone already or stays on purpose
     // (still counted, or not empty); false when one could not be removed or
     // was skipped: each such item has one line on the error stream.
     bool Remove(const UninstallScript& script);
 
-    // After a rollback: deletes the script itself and the empty directories
-    // above it, up to (not including) a directory directly below a drive root.
-    bool RemoveScriptAndEmptyParents(const std::string& scriptPath);
-
-    // After a user's removal in which everything went: deletes the script itself and,
+    // After a removal or rollback in which everything went: deletes the script itself and,
     // deepest first, those directories above it that the script records and that are
-    // empty now (the script kept them from going). Nothing the script does not name goes.
+    // empty now (the script kept them from going). Nothing the script does not name goes:
+    // a directory that was there before the installation stays.
     bool RemoveScriptAndRecordedParents(const std::string& scriptPath, const UninstallScript& script);
 
 private:
@@ -67,9 +70,18 @@ private:
     void RemoveValue(const UninstallRecord& record, const UninstallScript& script);
     void RemoveDirectoryRecord(const UninstallRecord& record);
     void RemoveKey(const UninstallRecord& record);
+    void RemoveValueItself(const UninstallRecord& record, HKEY root, const std::string& subKey,
+                           const std::string& valueText);
+
+    // Sets a use count back to what the notes say it was before the installation
+    // (which raised it by one, or to 2 for a file there without a count); false
+    // when the notes say nothing about it. `back` tells whether the count is back
+    // at that value (no other installation raised it meanwhile).
+    bool RestoreCount(const UninstallRecord& record, HKEY key, const std::string& name, bool& back);
 
     std::FILE* m_progress;  // null: silent
     std::FILE* m_errors;
     std::string m_scriptName;
     bool m_ok = true;
+    bool m_rollback = false;
 };
