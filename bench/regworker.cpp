@@ -1,6 +1,7 @@
 // The registry value phase at scale: a script of 10,000 value lines run by the worker in its
 // progress dialog (headless user interface), beside the same lines' registry calls and records alone.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,6 +74,8 @@ public:
                    << '\n';
         }
     }
+
+    const std::string& Root() const { return m_root; }
 
     // A fresh uninstall script for one run.
     static void OpenRecords()
@@ -181,6 +184,45 @@ void BM_RegistryCallsAlone_10000Lines(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_RegistryCallsAlone_10000Lines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// `velreg import` of the same values (a .reg file, `perKey` values in each key) as a process, timed
+// from spawn to exit: the registry's own speed at bulk writes, which the phase is compared with.
+void BM_VelregImport_10000Values(benchmark::State& state)
+{
+    const ScriptMachine& machine = Machine();
+    const int perKey = static_cast<int>(state.range(0));
+    const std::string file = machine.Root() + "/values.reg";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "REGEDIT4\r\n";
+        const std::string base = "HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\ACAD-1:409\\DEFAULT_SET\\mymod\\Group";
+        for (int i = 0; i < kLines - 1; ++i) {
+            if (i % perKey == 0)
+                out << "\r\n[" << base << i / perKey << "]\r\n";
+            out << "\"Value" << i << "\"=";
+            if (i % 2 == 0) {
+                out << "\"C:\\\\Dest\\\\mymod\\\\data" << i << "\"\r\n";
+            } else {
+                char dword[16];
+                std::snprintf(dword, sizeof dword, "%08x", static_cast<unsigned>(i));
+                out << "dword:" << dword << "\r\n";
+            }
+        }
+    }
+    const std::string command = std::string("'") + VEL_BIN_DIR + "/velreg' --machine '" + machine.Root() + "' import '" + file + "'";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int status = std::system(command.c_str());
+        const auto end = std::chrono::steady_clock::now();
+        if (status != 0) {
+            state.SkipWithError("velreg import failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(BM_VelregImport_10000Values)->Arg(100)->Arg(kLines)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

@@ -95,6 +95,23 @@ void CProgressDlg::ReportStep()
     HandOver(false);
 }
 
+void CProgressDlg::BeginReportGroup()
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    m_grouping = true;
+}
+
+void CProgressDlg::EndReportGroup()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        m_grouping = false;
+        if (m_reports.empty())
+            return;
+    }
+    HandOver(false);
+}
+
 void CProgressDlg::FlushReports()
 {
     if (!m_followsUpdates)
@@ -104,13 +121,17 @@ void CProgressDlg::FlushReports()
 void CProgressDlg::HandOver(bool wait)
 {
     if (wait) {
+        {
+            std::lock_guard<std::mutex> lock(m_textLock);
+            m_grouping = false;
+        }
         SendMessage(WM_PROGRESS_UPDATE, kShowReports, 0);
         return;
     }
     {
         std::lock_guard<std::mutex> lock(m_textLock);
-        if (m_handOverPending)
-            return;  // the update on its way takes these reports too
+        if (m_handOverPending || m_grouping)
+            return;  // the update on its way (or the group's end) takes these reports too
         m_handOverPending = true;
     }
     PostMessage(WM_PROGRESS_UPDATE, kShowReports, 0);

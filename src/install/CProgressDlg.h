@@ -46,6 +46,9 @@ public:
     // While the user is asked whether to cancel, ReportStatus waits (as SetStatus does).
     void ReportStatus(const CString& actionText, const CString& fileText);
     void ReportStep();
+    // Worker side: the reports between these two are handed over together, at the end.
+    void BeginReportGroup();
+    void EndReportGroup();
     // Worker side: everything reported is shown before this returns; before a question or the end.
     void FlushReports();
     // Worker side: `question` is about to run modally; Cancel may end it from now on.
@@ -101,6 +104,7 @@ private:
     std::mutex m_textLock;
     std::vector<Report> m_reports;      // guarded by m_textLock
     bool m_handOverPending = false;     // guarded by m_textLock: an update is on its way
+    bool m_grouping = false;            // guarded by m_textLock: reports wait for EndReportGroup
     bool m_followsUpdates = false;      // set before the worker starts
     bool m_recordsUpdates = false;
     std::mutex m_shownLock;

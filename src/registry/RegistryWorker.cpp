@@ -192,6 +192,12 @@ size_t WriteBatch(const std::vector<PendingValue>& batch)
 // here (a failure, or a cancel asked for meanwhile).
 bool ShowBatch(CProgressDlg* dialog, const std::vector<PendingValue>& batch, size_t written, const CString& action)
 {
+    // Handed over as one: a dialog that shows windows shows the batch's last value.
+    struct Group {
+        CProgressDlg* dialog;
+        explicit Group(CProgressDlg* d) : dialog(d) { dialog->BeginReportGroup(); }
+        ~Group() { dialog->EndReportGroup(); }
+    } group(dialog);
     for (size_t i = 0; i < batch.size(); ++i) {
         const PendingValue& value = batch[i];
         CString shown;
