@@ -182,8 +182,7 @@ TEST_P(KillTest, ScriptNamesWhatWasInstalledAndRemovesIt)
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(reached) << "the point was not reached in 60 s:\n" << ReadWholeFile(transcript);
-    // A line the kill cut short is left out: the worker waits for its status line to be shown
-    // before it goes on, so that item was not begun.
+    // A line the kill cut short is left out: it names no item.
     std::string shown = ReadWholeFile(transcript);
     shown.erase(shown.rfind('\n') == std::string::npos ? 0 : shown.rfind('\n') + 1);
     for (const std::string& line : SplitLines(shown))
@@ -209,6 +208,30 @@ TEST_P(KillTest, ScriptNamesWhatWasInstalledAndRemovesIt)
                 path += "\\";
             recorded.insert(Upper(path));
         }
+    }
+
+    // The item in flight need not be the one of the last status line shown: the worker hands its
+    // status lines to the dialog without waiting for them, so it may be further on. Whichever file
+    // or value lacks its record is the one in flight, and there is at most one.
+    {
+        std::vector<std::string> unrecorded;
+        const std::set<std::string> pathsBefore = Paths(filesBefore);
+        for (const std::string& path : Paths(machine.Files())) {
+            if (!pathsBefore.count(path) && path.back() != '\\' && path.rfind("C:\\WINDOWS\\TEMP\\", 0) != 0 &&
+                path != Upper("C:\\Program Files\\Velmorix\\demomod\\data\\demomod.uns") && !recorded.count(path))
+                unrecorded.push_back(path);
+        }
+        std::set<std::string> keysThen, valuesThen, keysSeen, valuesSeen;
+        Parse(registryBefore, keysThen, valuesThen);
+        Parse(machine.Registry(), keysSeen, valuesSeen);
+        for (const std::string& value : valuesSeen) {
+            if (!valuesThen.count(value) && value.find("\\SHAREDREG\\") == std::string::npos &&
+                value.find("\\SHAREDDLLS\\") == std::string::npos && !recorded.count(value))
+                unrecorded.push_back(value);
+        }
+        EXPECT_LE(unrecorded.size(), 1u) << "more than one item lacks its record, the first " << unrecorded.front();
+        if (unrecorded.size() == 1)
+            inFlight = unrecorded.front();
     }
 
     // Every file, directory, value and key the installation made so far is recorded.
