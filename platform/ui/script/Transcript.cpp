@@ -12,7 +12,7 @@ Transcript::~Transcript()
 
 bool Transcript::Open(const std::string& path)
 {
-    m_file = std::fopen(path.c_str(), "w");
+    m_file = std::fopen(path.c_str(), "wb");  // UTF-8 lines ending in LF on every system
     return m_file != nullptr;
 }
 
