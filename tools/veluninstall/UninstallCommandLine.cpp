@@ -1,12 +1,9 @@
 // The uninstaller's command line: the script path and the switch, told apart in the exact Windows command line.
 #include "UninstallCommandLine.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 
-#include "platform/win/Machine.h"
+#include "platform/win/ProgramFile.h"
 
 namespace {
 
@@ -29,15 +26,8 @@ std::string Trimmed(const std::string& text)
 // Whether a Windows path names the file this process runs from.
 bool IsOwnProgram(const std::string& windowsPath)
 {
-    struct stat own {};
-    if (stat("/proc/self/exe", &own) != 0)
-        return false;
     for (const std::string& candidate : {windowsPath, windowsPath + ".exe"}) {
-        std::string host;
-        DWORD error = 0;
-        struct stat st {};
-        if (win::HostPathFromWindows(candidate, host, error) && stat(host.c_str(), &st) == 0 &&
-            st.st_dev == own.st_dev && st.st_ino == own.st_ino)
+        if (win::IsRunningProgramFile(candidate))
             return true;
     }
     return false;

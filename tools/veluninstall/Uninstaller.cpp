@@ -7,6 +7,7 @@
 
 #include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
+#include "platform/win/ProgramFile.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinFile.h"
 #include "platform/win/WinReg.h"
@@ -435,7 +436,15 @@ void Uninstaller::RemoveFile(const UninstallRecord& record)
         Progress("removed file " + full);
         return;
     }
-    const DWORD error = GetLastError();
+    DWORD error = GetLastError();
+    // The uninstaller's own file (its script lists it) goes as well, though Windows keeps it open while it runs.
+    if (win::IsRunningProgramFile(full)) {
+        if (win::RemoveRunningProgramFile(full)) {
+            Progress("removed file " + full);
+            return;
+        }
+        error = GetLastError();
+    }
     const DWORD attributes = GetFileAttributes(full.c_str());
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
         Progress("already gone: file " + full);

@@ -92,6 +92,20 @@ U32 GetFullPathNameA(const char* path, U32 size, char* buffer, char** filePart)
 {
     return ::GetFullPathNameA(path, size, buffer, filePart);
 }
+int MoveFileExA(const char* existing, const char* target, U32 flags)
+{
+    static_assert(MoveReplaceExisting == MOVEFILE_REPLACE_EXISTING && MoveDelayUntilReboot == MOVEFILE_DELAY_UNTIL_REBOOT);
+    return ::MoveFileExA(existing, target, flags);
+}
+U32 GetTempPathA(U32 size, char* buffer) { return ::GetTempPathA(size, buffer); }
+unsigned GetTempFileNameA(const char* directory, const char* prefix, unsigned unique, char* name)
+{
+    return ::GetTempFileNameA(directory, prefix, unique, name);
+}
+U32 GetModuleFileNameA(void* module, char* buffer, U32 size)
+{
+    return ::GetModuleFileNameA(static_cast<HMODULE>(module), buffer, size);
+}
 int FileIdentity(void* file, U32* volume, U32* indexHigh, U32* indexLow)
 {
     BY_HANDLE_FILE_INFORMATION info{};

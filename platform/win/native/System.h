@@ -46,6 +46,13 @@ int SetCurrentDirectoryA(const char* path);
 unsigned GetSystemDirectoryA(char* buffer, unsigned size);
 unsigned GetWindowsDirectoryA(char* buffer, unsigned size);
 U32 GetFullPathNameA(const char* path, U32 size, char* buffer, char** filePart);
+int MoveFileExA(const char* existing, const char* target, U32 flags);
+// MoveFileEx flags (MOVEFILE_REPLACE_EXISTING, MOVEFILE_DELAY_UNTIL_REBOOT).
+constexpr U32 MoveReplaceExisting = 0x1;
+constexpr U32 MoveDelayUntilReboot = 0x4;
+U32 GetTempPathA(U32 size, char* buffer);
+unsigned GetTempFileNameA(const char* directory, const char* prefix, unsigned unique, char* name);
+U32 GetModuleFileNameA(void* module, char* buffer, U32 size);
 // The volume serial number and file index of an open file (identity of a file on Windows).
 int FileIdentity(void* file, U32* volume, U32* indexHigh, U32* indexLow);
 
