@@ -1,7 +1,9 @@
 // A library several Velmorix modules share; installed once into the system directory and counted.
 #include <cstdint>
 
-extern "C" __attribute__((visibility("default"))) int32_t VelShareVersion()
+#include "DemoExport.h"
+
+extern "C" DEMO_EXPORT int32_t VelShareVersion()
 {
     return 100;
 }
