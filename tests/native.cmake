@@ -1,0 +1,23 @@
+# The native build's tests (included by tests/CMakeLists.txt when VEL_NATIVE): the unit tests that
+# are about the program rather than the simulated machine, cross-built with GoogleTest and run by
+# ctest under Wine (CMAKE_CROSSCOMPILING_EMULATOR), and velstart for the scenario runs under Wine
+# (scripts/native-scenarios.sh). WINEPREFIX names the prefix the tests run in.
+vel_tool(velstart ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/velstart velwin)
+
+# The tests of the other folders make their files on a simulated machine (TempMachine, the
+# scenario machine); those that need none run here, with the native platform's own tests.
+set(native_tests native/NativePlatformTest.cpp registry/MacroExpansionTest.cpp res/SetupResourcesTest.cpp
+    win/CodePageTest.cpp)
+set(VEL_TEST_LIBS velcore velafx velwin velres vellzhufenc veluninstallcore)
+foreach(n native)
+  set(d ${CMAKE_CURRENT_SOURCE_DIR}/${n})
+  list(TRANSFORM native_tests PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
+  add_executable(test_${n} ${srcs})
+  target_include_directories(test_${n} PRIVATE ${CMAKE_SOURCE_DIR} ${d})
+  target_link_libraries(test_${n} PRIVATE velui_script ${VEL_TEST_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
+                        Threads::Threads)
+  target_compile_definitions(test_${n} PRIVATE VEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                             VEL_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  # The tests are listed when ctest runs (under Wine), not while building.
+  gtest_discover_tests(test_${n} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+endforeach()
