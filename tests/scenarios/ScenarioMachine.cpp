@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "WinePrefix.h"
+
 namespace vel::test {
 
 namespace fs = std::filesystem;
@@ -117,6 +119,31 @@ std::string CancelledDialog(const std::string& line)
             return id;
     }
     return "";
+}
+
+// What the system spells otherwise than the simulated machine: Wine's Windows directory is
+// C:\windows and its system directory C:\windows\system32 (the machine's C:\WINDOWS, SYSTEM32),
+// in the transcript's quoted texts with their backslashes doubled as well.
+std::string WindowsSpelling(std::string line)
+{
+    for (const char* separator : {"\\", "\\\\"}) {
+        const std::string sep = separator;
+        for (const auto& [wine, machine] : {std::pair<std::string, std::string>{"C:" + sep + "windows" + sep + "system32",
+                                                                                "C:" + sep + "WINDOWS" + sep + "SYSTEM32"},
+                                            {"C:" + sep + "windows", "C:" + sep + "WINDOWS"}}) {
+            for (size_t at = 0; (at = line.find(wine, at)) != std::string::npos; at += machine.size())
+                line.replace(at, wine.size(), machine);
+        }
+    }
+    // Wine's own texts of the system's messages, where Windows (and the simulated machine) say:
+    for (const auto& [wine, windows] : {std::pair<std::string, std::string>{"File not found.",
+                                                                            "The system cannot find the file specified."},
+                                        {"Path not found.", "The system cannot find the path specified."},
+                                        {"Access denied.", "Access is denied."}}) {
+        for (size_t at = 0; (at = line.find(wine, at)) != std::string::npos; at += windows.size())
+            line.replace(at, wine.size(), windows);
+    }
+    return line;
 }
 
 }  // namespace
@@ -242,6 +269,12 @@ MemberFiles ScenarioMachine::DemoMembers()
     members["democomp.dll"] = payload + "/democomp.dll";
     members["velshare.dll"] = payload + "/velshare.dll";
     members["uninstall.exe"] = bin + "/veluninstall-lean";  // the program without its debug information
+    // The native build's programs and payload for the runs under Wine.
+    if (const std::string native = NativeBuildDir(); !native.empty()) {
+        for (const char* file : {"demomod.exe", "democomp.dll", "velshare.dll"})
+            members[file] = native + "/demo/payload/" + file;
+        members["uninstall.exe"] = native + "/bin/veluninstall.exe";
+    }
     return members;
 }
 
@@ -271,7 +304,8 @@ std::string ScenarioMachine::BuildPackage(const std::string& name, const MemberF
     const std::string windowsPath = "C:\\Packages\\" + name + ".exe";
     // Packages of the same members are built once per build directory and then copied: encoding
     // the uninstaller (megabytes in a sanitizer build) is most of a scenario's time otherwise.
-    const std::string stub = std::string(VEL_BIN_DIR) + "/velsetup";
+    const std::string stub =
+        NativeBuildDir().empty() ? std::string(VEL_BIN_DIR) + "/velsetup" : NativeBuildDir() + "/bin/velsetup.exe";
     // The programs of the build enter the key by their size and time: they change with every link.
     uint32_t key = 2166136261u;
     for (const std::string& program : {stub, std::string(VEL_BIN_DIR) + "/velpack"}) {
@@ -333,6 +367,9 @@ ProgramRun ScenarioMachine::Setup(const std::string& packagePath, const std::str
     const std::string transcript = m_base + "/transcript.txt";
     const std::string log = m_base + "/setup-output.txt";
     std::remove(transcript.c_str());
+    if (!NativeBuildDir().empty())
+        return NativeRun(packagePath, packagePath + (arguments.empty() ? "" : " " + arguments), answers, transcript,
+                         hostProgId);
     std::string command = SetupCommand(packagePath, answers, transcript, arguments);
     if (!hostProgId.empty()) {
         // The same run as the command of a host that counts as running meanwhile.
@@ -356,8 +393,11 @@ ProgramRun ScenarioMachine::Setup(const std::string& packagePath, const std::str
 ProgramRun ScenarioMachine::Uninstall(const std::string& arguments, const std::string& answers) const
 {
     const std::string program = m_base + "/uninstall.exe";
-    if (!fs::exists(program))
-        fs::copy_file(std::string(VEL_BIN_DIR) + "/veluninstall", program);
+    if (!fs::exists(program)) {
+        fs::copy_file(NativeBuildDir().empty() ? std::string(VEL_BIN_DIR) + "/veluninstall"
+                                               : NativeBuildDir() + "/bin/veluninstall.exe",
+                      program);
+    }
     return RunProgram(program, "uninstall.exe " + arguments, answers);
 }
 
@@ -371,6 +411,15 @@ ProgramRun ScenarioMachine::RunProgram(const std::string& program, const std::st
     const std::string log = m_base + "/program-output.txt";
     const std::string transcript = m_base + "/program-transcript.txt";
     std::remove(transcript.c_str());
+    if (!NativeBuildDir().empty()) {
+        // The program by its Windows path: on drive C: of the machine, else by the host's Z:.
+        const std::string driveC = Host("C:\\");
+        std::string windows = program.rfind(driveC + "/", 0) == 0 ? "C:\\" + program.substr(driveC.size() + 1)
+                                                                  : "Z:" + program;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        // A program outside the machine is started by name; one on it as the system finds it in the line.
+        return NativeRun(windows.rfind("Z:", 0) == 0 ? windows : "", commandLine, answers, transcript);
+    }
     std::string command = "cd " + ShellQuote(Host("C:\\")) + " && " + Environment(m_root);
     if (!answers.empty())
         command += "VELMORIX_UI=script:" + ShellQuote(answers) + " VELMORIX_TRANSCRIPT=" + ShellQuote(transcript) + " ";
@@ -381,6 +430,39 @@ ProgramRun ScenarioMachine::RunProgram(const std::string& program, const std::st
     run.exitCode = Shell(command);
     run.transcript = SplitLines(ReadWholeFile(transcript));
     run.output = ReadWholeFile(log);
+    return run;
+}
+
+ProgramRun ScenarioMachine::NativeRun(const std::string& program, const std::string& commandLine,
+                                      const std::string& answers, const std::string& transcript,
+                                      const std::string& hostProgId) const
+{
+    ProgramRun run;
+    WinePrefix prefix(m_root, m_base);
+    std::string error;
+    if (!prefix.Seed(error)) {
+        run.output = "seeding the Wine prefix failed: " + error;
+        return run;
+    }
+    auto windows = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return "Z:" + path;
+    };
+    std::string environment;
+    if (!answers.empty())
+        environment = "VELMORIX_UI=" + ShellQuote("script:" + windows(answers)) +
+                      " VELMORIX_TRANSCRIPT=" + ShellQuote(windows(transcript));
+    // velstart starts the line as a Windows program would (WinePrefix::Run hands a program only its arguments).
+    std::string arguments;
+    if (!hostProgId.empty())
+        arguments += "--as-host " + hostProgId + " ";
+    if (!program.empty())
+        arguments += "--program \"" + program + "\" ";
+    arguments += "-- " + commandLine;
+    run.exitCode = prefix.Run(windows(NativeBuildDir() + "/bin/velstart.exe"), arguments, environment, run.output);
+    run.transcript = SplitLines(ReadWholeFile(transcript));
+    if (!prefix.CarryBack(error))
+        run.output += "carrying the run back failed: " + error;
     return run;
 }
 
@@ -450,7 +532,11 @@ std::vector<std::string> ScenarioMachine::Registry() const
 
     for (const std::string& line : SplitLines(output))
         lines.push_back(IsTimeValue(line) ? line.substr(0, line.find("\"=") + 2) + "TIME" : line);
-    return lines;
+    if (NativeBuildDir().empty())
+        return lines;
+    for (std::string& line : lines)
+        line = WindowsSpelling(line);
+    return SortedValues(lines);
 }
 
 std::vector<std::string> ScenarioMachine::UninstallScripts() const
@@ -477,6 +563,8 @@ std::vector<std::string> ScenarioMachine::UninstallScripts() const
             // A line ended otherwise than by CR LF is shown with its ending spelled out.
             for (size_t at; (at = line.find_first_of("\r\n")) != std::string::npos;)
                 line.replace(at, 1, line[at] == '\r' ? "<CR>" : "<LF>");
+            if (!NativeBuildDir().empty())
+                line = WindowsSpelling(line);
             lines.push_back(IsStartLine(line) ? "; Installation started DATE at TIME" : line);
             if (end == std::string::npos) {
                 lines.push_back("(no line end after the last line)");
@@ -508,7 +596,7 @@ std::vector<std::string> ScenarioMachine::Normalise(const std::vector<std::strin
         std::string out = line;
         for (size_t at; (at = out.find(m_root)) != std::string::npos;)
             out.replace(at, m_root.size(), "ROOT");
-        lines.push_back(out);
+        lines.push_back(NativeBuildDir().empty() ? out : WindowsSpelling(out));
     }
     return lines;
 }

@@ -86,6 +86,12 @@ public:
     std::vector<std::string> Normalise(const std::vector<std::string>& transcript) const;
 
 private:
+    // A run of the native build under Wine on a prefix seeded from this machine (WinePrefix.h).
+    // `program` is the Windows path of the program to start with exactly `commandLine` (empty: the
+    // system finds it in the line, as for a registered command), `hostProgId` a host counted as running.
+    ProgramRun NativeRun(const std::string& program, const std::string& commandLine, const std::string& answers,
+                         const std::string& transcript, const std::string& hostProgId = "") const;
+
     std::string m_base;
     std::string m_root;
     std::map<std::string, std::string> m_memberByContent;  // bytes -> member name (first built)

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "ScenarioMachine.h"
+#include "WinePrefix.h"
 
 namespace {
 
@@ -117,8 +118,12 @@ protected:
     void Expect(const std::string& name, const std::vector<std::string>& lines)
     {
         const std::string path = Dir() + "/expected/" + name;
-        const std::string actual = Joined(lines);
-        if (Updating()) {
+        // Under Wine the registry's values come sorted by name (see WinePrefix.h): both sides are.
+        const bool sorted = !vel::test::NativeBuildDir().empty() && name.size() > 13 &&
+                            name.compare(name.size() - 13, 13, "-registry.txt") == 0;
+        const std::string actual = Joined(sorted ? vel::test::SortedValues(lines) : lines);
+        // The expectations are the Linux build's: a native run compares, never rewrites.
+        if (Updating() && vel::test::NativeBuildDir().empty()) {
             fs::create_directories(Dir() + "/expected");
             std::ofstream(path, std::ios::binary) << actual;
             return;
@@ -128,13 +133,19 @@ protected:
                           << actual;
             return;
         }
-        const std::string expected = ReadWholeFile(path);
+        const std::string expected = sorted ? Joined(vel::test::SortedValues(SplitLines(ReadWholeFile(path))))
+                                            : ReadWholeFile(path);
         if (expected == actual)
             return;
         const std::string actualPath = machine.Scratch() + "/actual-" + name;
         std::ofstream(actualPath, std::ios::binary) << actual;
         std::string diff;
-        if (FILE* pipe = popen(("diff -u '" + path + "' '" + actualPath + "'").c_str(), "r")) {
+        std::string shown = path;
+        if (sorted) {
+            shown = machine.Scratch() + "/expected-" + name;
+            std::ofstream(shown, std::ios::binary) << expected;
+        }
+        if (FILE* pipe = popen(("diff -u '" + shown + "' '" + actualPath + "'").c_str(), "r")) {
             char buffer[4096];
             for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
                 diff.append(buffer, n);
