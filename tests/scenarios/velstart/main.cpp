@@ -90,9 +90,7 @@ int main(int argc, char** argv)
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    if (!progId.empty()) {
+    if (!progId.empty())
         RevokeActiveObject(registration, nullptr);
-        CoUninitialize();
-    }
     return static_cast<int>(code);
 }
