@@ -32,6 +32,13 @@ std::string WindowsPathFromHost(std::string_view hostPath)
     return std::string(hostPath);
 }
 
+// The real machine is always one.
+bool CheckMachineRoot(std::string& problem)
+{
+    problem.clear();
+    return true;
+}
+
 // A real machine's files are all its own: nothing to allow.
 void AllowHostChanges(bool /*allowed*/)
 {
