@@ -232,6 +232,7 @@ int AdjustTokenPrivileges(void* token, int disableAll, void* newState, U32 lengt
 }
 unsigned SetErrorMode(unsigned mode) { return ::SetErrorMode(mode); }
 uint16_t GetUserDefaultLangID() { return ::GetUserDefaultLangID(); }
+uint16_t GetSystemDefaultUILanguage() { return ::GetSystemDefaultUILanguage(); }
 
 void* LoadLibraryExA(const char* path, U32 flags) { return ::LoadLibraryExA(path, nullptr, flags); }
 void* GetProcAddress(void* module, const char* name)

@@ -114,6 +114,7 @@ int LookupPrivilegeValueA(const char* system, const char* name, void* luid);
 int AdjustTokenPrivileges(void* token, int disableAll, void* newState, U32 length, void* previous, U32* returned);
 unsigned SetErrorMode(unsigned mode);
 uint16_t GetUserDefaultLangID();
+uint16_t GetSystemDefaultUILanguage();
 
 // Code modules.
 void* LoadLibraryExA(const char* path, U32 flags);

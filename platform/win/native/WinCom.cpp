@@ -136,6 +136,11 @@ LANGID GetUserDefaultLangID()
     return sys::GetUserDefaultLangID();
 }
 
+LANGID GetSystemDefaultUILanguage()
+{
+    return sys::GetSystemDefaultUILanguage();
+}
+
 HANDLE GetCurrentProcess()
 {
     return sys::GetCurrentProcess();
