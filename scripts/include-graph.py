@@ -26,9 +26,11 @@ LAYERS = {
     "platform/ui/script": {"platform/ui/script", "platform/ui/seam", "platform/win"},
     "platform/ui/console": {"platform/ui/console", "platform/ui/seam", "platform/win"},
     "platform/ui/gui": {"platform/ui/gui", "platform/ui/seam", "platform/win"},
+    # The native backend sees the seam alone (beside the system's <windows.h>).
+    "platform/ui/win32": {"platform/ui/win32", "platform/ui/seam"},
     # The one file that picks a backend knows the drivers of every backend.
     "platform/ui": {"platform/ui", "platform/ui/seam", "platform/ui/script", "platform/ui/console",
-                    "platform/ui/gui", "platform/win"},
+                    "platform/ui/gui", "platform/ui/win32", "platform/win"},
 }
 
 # Headers that everything may include and that include nothing of ours but each other.

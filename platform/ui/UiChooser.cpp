@@ -12,6 +12,9 @@
 #ifdef VEL_UI_HAVE_CONSOLE
 #include "platform/ui/console/ConsoleRegistration.h"
 #endif
+#ifdef VEL_UI_HAVE_WIN32
+#include "platform/ui/win32/Win32Registration.h"
+#endif
 
 namespace {
 
@@ -24,6 +27,12 @@ struct KnownBackend {
 };
 
 const KnownBackend kBackends[] = {
+    // The native build's own windows come first: natively they are always there.
+#ifdef VEL_UI_HAVE_WIN32
+    {"win32", &kWin32Driver},
+#else
+    {"win32", nullptr},
+#endif
 #ifdef VEL_UI_HAVE_GUI
     {"gui", &kGuiDriver},
 #else
@@ -79,6 +88,6 @@ std::unique_ptr<UiBackend> CreateUiBackendFromEnvironment(std::string& error, in
         }
     }
     exitCode = 2;
-    error = "velmorix: unknown user interface VELMORIX_UI='" + name + "' (gui, console or script:FILE)";
+    error = "velmorix: unknown user interface VELMORIX_UI='" + name + "' (win32, gui, console or script:FILE)";
     return nullptr;
 }
