@@ -9,6 +9,8 @@
 #include "src/INSTOOL.h"
 #include "src/MainWindowMessages.h"
 #include "src/ScriptReader.h"
+#include "platform/win/WinFile.h"
+#include "src/uninstall/PriorState.h"
 #include "src/uninstall/UninstallScript.h"
 
 namespace {
@@ -31,6 +33,15 @@ int RunDirectoryScript(const char* scriptPath)
             continue;
         // DestFilePath's buffer is shared; keep our own copy of the full path.
         const CString directory = DestFilePath(script.Entry());
+        // What this line makes is recorded before it is made, with the directories made on the
+        // way to it, so that a run killed at any moment has recorded it. A line whose flag keeps
+        // its directory after a removal notes what it makes for a rollback alone.
+        const bool existed = GetFileAttributes(directory) != INVALID_FILE_ATTRIBUTES;
+        if (!existed && script.Flag() == '0')
+            LogNewDirectories(directory);
+        else if (!existed)
+            for (const CString& made : MissingDirectories(directory))
+                (void)LogRollbackNote("made directory " + made.str());
         if (CreateDirectoryPath(directory) != 0) {
             CString text;
             AfxLoadString(IDS_DIRECTORY_FAILED, text);
@@ -38,7 +49,7 @@ int RunDirectoryScript(const char* scriptPath)
             script.Close();
             return -1;
         }
-        if (script.Flag() == '0')
+        if (script.Flag() == '0' && existed)
             LogDirectory(directory);
     }
     // A read error is no end of the script: the lines after it were never handled.

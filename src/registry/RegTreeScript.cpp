@@ -40,9 +40,11 @@ int RunRegTreeScript(const char* scriptPath)
         ExpandTime(key);
         // A key this run makes is recorded, with the keys made on the way to it, before it
         // is made: a run killed at any moment has recorded what it made.
-        const bool existed = script.Flag() != '0' || RegKeyExists(key);
-        if (!existed)
+        const bool existed = RegKeyExists(key);
+        if (!existed && script.Flag() == '0')
             LogNewRegKeys(key);
+        else if (!existed)
+            NoteNewRegKeys(key);  // kept after a removal, but a rollback takes what it made
         if (CreateRegKey(key) != 0) {
             CString text;
             AfxLoadString(IDS_REGISTRY_FAILED, text);

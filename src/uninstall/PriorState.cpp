@@ -61,6 +61,9 @@ std::vector<CString> MissingDirectories(const char* path)
     const std::vector<CString> prefixes = Prefixes(path);
     // The first prefix is the drive ("C:"), never made by a run.
     for (size_t i = 1; i < prefixes.size(); ++i) {
+        // A path too long for the machine is never made, so never recorded.
+        if (static_cast<DWORD>(prefixes[i].GetLength()) >= MAX_PATH)
+            break;
         if (!Exists(prefixes[i]))
             missing.push_back(prefixes[i]);
     }
@@ -73,21 +76,40 @@ void LogNewDirectories(const char* path)
         (void)LogDirectory(directory);
 }
 
-void LogNewRegKeys(const char* keyPath)
+namespace {
+
+// The keys of `keyPath` that do not exist, the outermost first (the root and its direct subkeys aside).
+std::vector<CString> MissingRegKeys(const char* keyPath)
 {
     KeepLastError keep;
+    std::vector<CString> missing;
     HKEY root = nullptr;
     CString subkey;
     if (!ParseRegistryPath(keyPath, root, subkey))
-        return;
+        return missing;
     const std::vector<CString> prefixes = Prefixes(keyPath);
     // Prefix 0 is the root's name, prefix 1 a key right below it ("...\SOFTWARE").
     for (size_t i = 2; i < prefixes.size(); ++i) {
         HKEY prefixRoot = nullptr;
         CString prefixSubkey;
         if (ParseRegistryPath(prefixes[i], prefixRoot, prefixSubkey) && !KeyExists(prefixRoot, prefixSubkey))
-            (void)LogRegKey(prefixes[i]);
+            missing.push_back(prefixes[i]);
     }
+    return missing;
+}
+
+}  // namespace
+
+void NoteNewRegKeys(const char* keyPath)
+{
+    for (const CString& key : MissingRegKeys(keyPath))
+        (void)LogRollbackNote("made key " + key.str());
+}
+
+void LogNewRegKeys(const char* keyPath)
+{
+    for (const CString& key : MissingRegKeys(keyPath))
+        (void)LogRegKey(key);
 }
 
 CString ParentPath(const char* path)

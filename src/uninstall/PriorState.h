@@ -18,6 +18,9 @@ std::vector<CString> MissingDirectories(const char* path);
 // included, that does not exist yet, before the caller makes them. The four
 // roots and their direct subkeys are never recorded.
 void LogNewRegKeys(const char* keyPath);
+// Notes for a rollback alone ("made key KEY") every key of `keyPath` that
+// does not exist yet: a key of a line whose flag keeps it after a removal.
+void NoteNewRegKeys(const char* keyPath);
 // The parent of a file path or key path (up to its last backslash), or "".
 CString ParentPath(const char* path);
 

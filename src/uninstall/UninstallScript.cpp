@@ -189,6 +189,18 @@ int LogRegValue(const char* keyPath, const char* valueName, int flag, const Roll
     return WriteRecord(1, flag, keyPath, valueName, notes);
 }
 
+int LogRollbackNote(const std::string& note)
+{
+    if (UninstallScriptFile == nullptr)
+        return -1;
+    const std::string line = "\n" + std::string(RollbackNotePrefix) + note;
+    crt::fseek(UninstallScriptFile, 0, crt::SEEK_END_);
+    crt::fputs(line.c_str(), UninstallScriptFile);
+    crt::fflush(UninstallScriptFile);
+    RecordsOfThisRun() += line;
+    return 0;
+}
+
 int RemoveRollbackNotes()
 {
     if (UninstallScriptPath.IsEmpty())

@@ -41,3 +41,8 @@ int LogRegKey(const char* keyPath);
 // Takes the rollback notes out of the closed script of a finished installation;
 // 0, or -1 when the script could not be read or written.
 int RemoveRollbackNotes();
+
+// A rollback note that belongs to no record ("made directory PATH", "made key
+// KEY": what a line whose flag keeps it after a removal made), written and
+// flushed at once; 0, or -1 when no script is open.
+int LogRollbackNote(const std::string& note);

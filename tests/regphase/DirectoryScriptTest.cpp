@@ -36,14 +36,24 @@ TEST_F(DirectoryScriptTest, CreatesAndRecordsInLineOrder)
     for (const char* dir : {"Dest/mymod/lng/ger", "Dest/mymod/data", "Dest/deep/a/b/c"})
         EXPECT_TRUE(std::filesystem::is_directory(machine.Host(dir))) << dir;
     EXPECT_FALSE(machine.HostExists("Dest/commented"));
-    EXPECT_EQ(Records(), (std::vector<std::string>{"6 0@C:\\Dest\\mymod\\lng\\ger", "6 0@C:\\Dest\\mymod\\lng",
+    // Each flag-0 line is recorded before it is made, with the directories made on the way (so
+    // "lng" twice: made by the first line, named by the second); lines of other flags leave only
+    // notes of what they made, which a rollback alone reads.
+    EXPECT_EQ(Records(), (std::vector<std::string>{"6 0@C:\\Dest\\mymod\\lng", "6 0@C:\\Dest\\mymod\\lng\\ger",
+                                                   "6 0@C:\\Dest\\mymod\\lng",
+                                                   ";rollback made directory C:\\Dest\\mymod\\data",
+                                                   ";rollback made directory C:\\Dest\\deep",
+                                                   ";rollback made directory C:\\Dest\\deep\\a",
+                                                   ";rollback made directory C:\\Dest\\deep\\a\\b",
+                                                   ";rollback made directory C:\\Dest\\deep\\a\\b\\c",
                                                    "6 0@C:\\Dest\\mymod"}));
 }
 
 // Guards the failure of the third line (its name taken by a file, or a path longer than 259
 // characters, which is never cut into another directory): string 25 with caption 8 and the error
 // icon, owned by the main window; the first two lines stay created and recorded, the failing one
-// is not recorded and the lines after it are not handled.
+// was recorded before it was tried (a rollback finds it gone already) and the lines after it are
+// not handled.
 TEST_F(DirectoryScriptTest, FailureStopsAfterShownMessage)
 {
     machine.MakeDir("Dest/mymod");
@@ -62,7 +72,12 @@ TEST_F(DirectoryScriptTest, FailureStopsAfterShownMessage)
         EXPECT_TRUE(ui.Has("box owner=102 flags=0x10 caption=\"Fehler\" "
                            "text=\"Das gewünschte Verzeichnis kann nicht erzeugt werdenI!\""))
             << ui.All();
-        EXPECT_EQ(Records(), (std::vector<std::string>{"6 0@C:\\Dest\\mymod\\one", "6 0@C:\\Dest\\mymod\\two"}));
+        const std::vector<std::string> records = Records();
+        ASSERT_GE(records.size(), 2u);
+        EXPECT_EQ(records[0], "6 0@C:\\Dest\\mymod\\one");
+        EXPECT_EQ(records[1], "6 0@C:\\Dest\\mymod\\two");
+        for (const std::string& record : records)
+            EXPECT_EQ(record.find("four"), std::string::npos) << record;
         EXPECT_FALSE(machine.HostExists("Dest/mymod/four"));
         EXPECT_FALSE(machine.HostExists("Dest/mymod/" + std::string(200, 'a')));
     }

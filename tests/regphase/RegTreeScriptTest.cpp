@@ -9,6 +9,16 @@
 
 namespace {
 
+// The key records, without the notes for a rollback alone ("made key ...") between them.
+std::vector<std::string> KeyRecordsOf(const std::vector<std::string>& records)
+{
+    std::vector<std::string> keys;
+    for (const std::string& record : records)
+        if (record.rfind(";", 0) != 0)
+            keys.push_back(record);
+    return keys;
+}
+
 using vel::test::RegistryPhaseTest;
 using vel::test::WithMainWindow;
 
@@ -43,7 +53,11 @@ TEST_F(RegTreeScriptTest, CreatesExpandedKeysAndRecordsFlagZero)
 
     // A flag-0 key is recorded with the keys made on the way to it (before they are made); an
     // existing one alone; the flag-1 and flag-2 lines record nothing, not even what they make.
-    const std::vector<std::string> records = Records();
+    const std::vector<std::string> all = Records();
+    EXPECT_NE(std::find(all.begin(), all.end(),
+                        ";rollback made key HKEY_LOCAL_MACHINE\\Software\\Autodesk\\AutoCAD\\R15.0\\ACAD-1:409\\Applications\\mymod"),
+              all.end());
+    const std::vector<std::string> records = KeyRecordsOf(all);
     ASSERT_EQ(records.size(), 9u) << ::testing::PrintToString(records);
     EXPECT_EQ(records[0], "7 0@HKEY_LOCAL_MACHINE\\Software\\Velmorix");
     EXPECT_EQ(records[3], "7 0@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\DEFAULT_SET\\mymod");
@@ -80,10 +94,10 @@ TEST_F(RegTreeScriptTest, KeyFailureStopsAfterShownMessage)
         EXPECT_TRUE(ui.Has("box owner=102 flags=0x10 caption=\"Fehler\" "
                            "text=\"Windows-Registry kann nicht aktualisiert werden!\""))
             << ui.All();
-        EXPECT_EQ(Records().back(), "7 0@" + before);
+        EXPECT_EQ(KeyRecordsOf(Records()).back(), "7 0@" + before);
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, after.c_str()));
     }
-    EXPECT_EQ(Records().size(), 4u);
+    EXPECT_EQ(KeyRecordsOf(Records()).size(), 4u);
 }
 
 // Guards a script that cannot be read: the installation error box and -1, nothing created;

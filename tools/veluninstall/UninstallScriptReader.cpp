@@ -212,7 +212,22 @@ bool UninstallScriptReader::Parse(const std::string& bytes, UninstallScript& scr
         }
         case State::Records: {
             if (terminated && StartsWith(line, RollbackNote)) {
-                notes.push_back(line.substr(std::strlen(RollbackNote)));
+                const std::string note = line.substr(std::strlen(RollbackNote));
+                // What a line that keeps its item after a removal made: an item of a rollback alone.
+                for (const auto& [prefix, code] : {std::pair<const char*, UninstallRecord::Code>{"made directory ",
+                                                                                               UninstallRecord::Directory},
+                                                   {"made key ", UninstallRecord::RegKey}}) {
+                    if (StartsWith(note, prefix) && note.size() > std::strlen(prefix)) {
+                        UninstallRecord made;
+                        made.code = code;
+                        made.path = note.substr(std::strlen(prefix));
+                        made.line = number;
+                        made.rollbackOnly = true;
+                        script.records.push_back(std::move(made));
+                    }
+                }
+                if (!StartsWith(note, "made "))
+                    notes.push_back(note);
                 continue;
             }
             if (line.empty() || line[0] == ';')

@@ -18,6 +18,9 @@ struct UninstallRecord {
     // "saved PATH" (the file was there; PATH holds its copy), "count N" / "count none" (the
     // use count before the installation raised it).
     std::vector<std::string> notes;
+    // From a note "made directory PATH" or "made key KEY": made by a line that keeps its item
+    // after a removal; only a rollback removes it (when empty).
+    bool rollbackOnly = false;
 };
 
 // The comment that begins a rollback note.

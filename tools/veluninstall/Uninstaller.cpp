@@ -292,6 +292,8 @@ bool Uninstaller::Remove(const UninstallScript& script)
     std::vector<const UninstallRecord*> leaves;
     std::vector<const UninstallRecord*> containers;
     for (auto it = script.records.rbegin(); it != script.records.rend(); ++it) {
+        if (it->rollbackOnly && !m_rollback)
+            continue;
         if (it->code == UninstallRecord::File || it->code == UninstallRecord::RegValue)
             leaves.push_back(&*it);
         else
@@ -665,7 +667,8 @@ bool Uninstaller::RemoveScriptAndRecordedParents(const std::string& scriptPath, 
         return false;
     std::vector<const UninstallRecord*> parents;
     for (const UninstallRecord& record : script.records) {
-        if (record.code == UninstallRecord::Directory && !record.unterminated && IsAtOrBelow(full, record.path) &&
+        if (record.code == UninstallRecord::Directory && !record.unterminated && (m_rollback || !record.rollbackOnly) &&
+            IsAtOrBelow(full, record.path) &&
             full.size() > record.path.size())
             parents.push_back(&record);
     }
