@@ -25,8 +25,14 @@ constexpr int kActiveMarkColor = NEWT_COLORSET_CUSTOM(2);
 // newt's windows nest at most 20 deep.
 constexpr size_t kMaxWindows = 18;
 
-const char kHelp[] = " Tab/Shift+Tab: next/previous   Enter: default button   Esc: cancel   "
-                     "letter or Alt+letter: button   digits: list entry";
+// The key help, shorter where the terminal is narrow (80 columns take the middle one).
+const char* const kHelp[] = {
+    " Tab/Shift+Tab: next/previous   Enter: default button   Esc: cancel   letter or Alt+letter: button   "
+    "digits: list entry",
+    " Tab/Shift+Tab: move  Enter: default  Esc: cancel  letter: button  1-9: entry",
+    " Tab/Shift+Tab: move  Enter: default  Esc: cancel  letter: button",
+    " Tab: move  Enter: default  Esc: cancel  letter: button",
+};
 
 newtComponent Form(void* form)
 {
@@ -127,6 +133,59 @@ ConsoleRenderer::~ConsoleRenderer()
     Clear();
 }
 
+std::string ConsoleRenderer::Shorten(const std::string& text, int width)
+{
+    if (width <= 0)
+        return {};
+    if (static_cast<int>(text.size()) <= width)
+        return text;
+    if (width <= 3)
+        return text.substr(text.size() - static_cast<size_t>(width));
+    // A path: its drive or first part, "...", and as much of its end as fits.
+    const size_t first = text.find('\\');
+    if (first != std::string::npos && first + 1 < text.size()) {
+        const std::string head = text.substr(0, first + 1) + "...";
+        const int tail = width - static_cast<int>(head.size());
+        if (tail >= 4) {
+            // The end from a separator on, when one lies in it: "C:\...\AutoCAD 2000".
+            std::string end = text.substr(text.size() - static_cast<size_t>(tail));
+            const size_t separator = end.find('\\');
+            return separator != std::string::npos && separator + 1 < end.size() ? head + end.substr(separator)
+                                                                                 : head + end;
+        }
+        return "..." + text.substr(text.size() - static_cast<size_t>(width - 3));
+    }
+    // Else its start and its end, where entries of one list tend to differ.
+    const int keepEnd = (width - 3) / 2;
+    const int keepStart = width - 3 - keepEnd;
+    return text.substr(0, static_cast<size_t>(keepStart)) + "..." + text.substr(text.size() - static_cast<size_t>(keepEnd));
+}
+
+std::vector<ConsoleRenderer::Column> ConsoleRenderer::ListColumns(const Placed& p, int& textCol)
+{
+    const UiWindow& list = *p.window;
+    const int count = static_cast<int>(list.items.size());
+    const int digits = count >= 100 ? 3 : count >= 10 ? 2 : 1;
+    textCol = p.cells.col + digits + 2;  // the selection sign, the entry's number and a blank come first
+    const int available = std::max(1, p.cells.width - 1 - (textCol - p.cells.col));
+    std::vector<int> stops;
+    for (int stop : list.tabStops)
+        stops.push_back(stop);
+    if (stops.empty() && (list.style & LBS_USETABSTOPS))
+        stops.push_back(32);
+    // A tab stop is in dialog units, four to the average character: in pixels of the
+    // dialog twice that (the console's cells are 8 pixels wide), then onto the drawn cells.
+    std::vector<Column> columns{Column{0, available}};
+    for (int stop : stops) {
+        const int start = static_cast<int>(std::lround(stop * (kCellWidth / 4.0) * p.scale));
+        if (start <= columns.back().start || start >= available)
+            break;
+        columns.back().width = std::max(1, start - columns.back().start - 1);
+        columns.push_back(Column{start, available - start});
+    }
+    return columns;
+}
+
 std::string ConsoleRenderer::StripPrefix(const std::string& text, bool noPrefix, int& mnemonic)
 {
     mnemonic = -1;
@@ -158,10 +217,16 @@ std::vector<std::string> ConsoleRenderer::Wrap(const std::string& text, int widt
         while (at < p.size()) {
             size_t length = std::min(p.size() - at, static_cast<size_t>(width));
             if (at + length < p.size()) {
-                // Break after the last blank that fits; a word longer than the line is cut.
+                // Break after the last blank that fits, else after a hyphen inside the word;
+                // only a word longer than the line without either is cut.
                 const size_t blank = p.rfind(' ', at + length);
-                if (blank != std::string::npos && blank > at)
+                if (blank != std::string::npos && blank > at) {
                     length = blank - at + 1;
+                } else {
+                    const size_t hyphen = p.rfind('-', at + length - 1);
+                    if (hyphen != std::string::npos && hyphen > at)
+                        length = hyphen - at + 1;
+                }
             }
             std::string line = p.substr(at, length);
             while (!line.empty() && line.back() == ' ')
@@ -314,6 +379,35 @@ void ConsoleRenderer::DrawStatic(const Slot& s, const std::vector<DrawOp>* prese
                                  newtLabel(cell.col, cell.row, HorizontalLine(cell.width, m_text.Utf8()).c_str()));
         return;
     }
+    if (s.placed.headOf) {
+        // Column heads: each head over its column of the list below.
+        std::vector<std::string> heads;
+        std::string head;
+        const std::string& text = c.text;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            const bool gap = i == text.size() || (text[i] == ' ' && i + 1 < text.size() && text[i + 1] == ' ');
+            if (!gap) {
+                head += text[i];
+                continue;
+            }
+            while (!head.empty() && head.back() == ' ')
+                head.pop_back();
+            if (!head.empty())
+                heads.push_back(head);
+            head.clear();
+            while (i + 1 < text.size() && text[i + 1] == ' ')
+                ++i;
+        }
+        int textCol = 0;
+        const std::vector<Column> columns = ListColumns(*s.placed.headOf, textCol);
+        if (heads.size() == columns.size()) {
+            for (size_t k = 0; k < heads.size(); ++k) {
+                const std::string shown = Shorten(heads[k], columns[k].width);
+                AddLabel(textCol + columns[k].start, cell.row, shown, static_cast<int>(shown.size()), 0);
+            }
+            return;
+        }
+    }
     std::vector<std::string> lines;
     int mnemonic = -1;
     bool custom = false;
@@ -359,9 +453,11 @@ void ConsoleRenderer::DrawMultiLineEdit(const Slot& s)
     }
     AddScrollMarks(cell, width, view.top, count);
     if (s.focused) {
+        // The cursor at the text's first line is the sign of its focus, read-only or not
+        // (its colours alone may not differ on every terminal).
         m_cursorCol = s.left + cell.col;
         m_cursorRow = s.top + cell.row;
-        m_cursorVisible = (c.style & ES_READONLY) == 0;
+        m_cursorVisible = true;
     }
 }
 
@@ -409,6 +505,9 @@ void ConsoleRenderer::DrawListBox(const Slot& s)
     }
     view.top = Clamp(view.top, 0, std::max(0, count - cell.height));
     const int digits = count >= 100 ? 3 : count >= 10 ? 2 : 1;
+    const bool tabbed = !c.tabStops.empty() || (c.style & LBS_USETABSTOPS);
+    int textCol = 0;
+    const std::vector<Column> columns = tabbed ? ListColumns(s.placed, textCol) : std::vector<Column>{};
     for (int i = 0; i < cell.height; ++i) {
         const int index = view.top + i;
         if (index >= count) {
@@ -418,8 +517,29 @@ void ConsoleRenderer::DrawListBox(const Slot& s)
         std::string number = std::to_string(index + 1);
         number.insert(0, static_cast<size_t>(digits - static_cast<int>(number.size())), ' ');
         const bool selected = index == c.curSel;
-        const std::string line =
-            std::string(selected ? ">" : " ") + number + " " + ExpandTabs(c.items[static_cast<size_t>(index)], c);
+        std::string line = std::string(selected ? ">" : " ") + number + " ";
+        if (tabbed) {
+            // Each piece in its column, shortened where it is cut so that the entries stay apart.
+            const std::string& item = c.items[static_cast<size_t>(index)];
+            size_t from = 0;
+            for (size_t k = 0; k < columns.size(); ++k) {
+                size_t tab = item.find('\t', from);
+                if (k + 1 == columns.size())
+                    tab = std::string::npos;  // the last column takes the rest
+                std::string piece = item.substr(from, tab == std::string::npos ? std::string::npos : tab - from);
+                for (char& ch : piece)
+                    ch = ch == '\t' ? ' ' : ch;
+                const int at = textCol - cell.col + columns[k].start;
+                if (static_cast<int>(line.size()) < at)
+                    line.append(static_cast<size_t>(at - static_cast<int>(line.size())), ' ');
+                line += Shorten(piece, columns[k].width);
+                if (tab == std::string::npos)
+                    break;
+                from = tab + 1;
+            }
+        } else {
+            line += ExpandTabs(c.items[static_cast<size_t>(index)], c);
+        }
         const int colorset = selected ? (s.focused ? NEWT_COLORSET_ACTSELLISTBOX : NEWT_COLORSET_SELLISTBOX)
                                       : (s.focused ? NEWT_COLORSET_ACTLISTBOX : NEWT_COLORSET_LISTBOX);
         AddLabel(cell.col, cell.row + i, line, width, colorset);
@@ -498,10 +618,20 @@ void ConsoleRenderer::DrawPushButton(const Slot& s, bool isDefault)
     const int freeLeft = s.placed.freeLeft;
     const int freeRight = s.placed.freeRight;
     const int span = std::max(cell.width, freeRight - freeLeft);
-    const std::string text = Fit(lines[0], std::max(1, span - 3));
-    const int width = static_cast<int>(text.size()) + 3;
+    std::string text = Fit(lines[0], std::max(1, span - 3));
+    int width = static_cast<int>(text.size()) + 3;
     int col = cell.col + (cell.width - width) / 2;
     col = Clamp(col, freeLeft, std::max(freeLeft, freeRight - width));
+    if (s.placed.buttonCol >= 0 && lines.size() == 1) {
+        // Laid out with the other buttons of its row (its arrow serving as a bracket).
+        if (!lines[0].empty() && lines[0].front() == '<' && s.placed.buttonText.compare(0, 1, "<") != 0)
+            --mnemonic;
+        text = s.placed.buttonText;
+        width = static_cast<int>(text.size()) + 3;
+        col = s.placed.buttonCol - 1;
+        if (mnemonic >= static_cast<int>(text.size()))
+            mnemonic = -1;
+    }
     const int firstRow = cell.row + std::max(0, (cell.height - static_cast<int>(lines.size())) / 2);
     for (size_t i = 1; i < lines.size() && static_cast<int>(i) < cell.height; ++i) {
         const std::string more = Fit(lines[i], span);
@@ -588,10 +718,16 @@ void ConsoleRenderer::DrawDialog(const UiHost& host, const UiWindow& dialog,
     const int wantH = (clientH + kCellHeight - 1) / kCellHeight;
     const int width = Clamp(wantW, 1, columns - 3);
     const int height = Clamp(wantH, 1, rows - 4);
-    const int left = Clamp(wantW > width ? (columns - width) / 2 : static_cast<int>(dialog.rect.left) / kCellWidth + 1,
-                           1, std::max(1, columns - 2 - width));
-    const int topRow = Clamp(wantH > height ? 1 : static_cast<int>(dialog.rect.top) / kCellHeight + 1, 1,
-                             std::max(1, rows - 3 - height));
+    int left = Clamp(wantW > width ? (columns - width) / 2 : static_cast<int>(dialog.rect.left) / kCellWidth + 1, 1,
+                     std::max(1, columns - 2 - width));
+    int topRow = Clamp(wantH > height ? 1 : static_cast<int>(dialog.rect.top) / kCellHeight + 1, 1,
+                       std::max(1, rows - 3 - height));
+    // A dialog placed for another size of the terminal (it was resized since): centred on this one.
+    auto drawnOn = m_drawnOn.emplace(dialog.handle, std::make_pair(columns, rows)).first;
+    if (drawnOn->second != std::make_pair(columns, rows)) {
+        left = std::max(1, (columns - 2 - width) / 2 + 1);
+        topRow = std::max(1, (rows - 3 - height) / 2 + 1);
+    }
     OpenWindow(left, topRow, width, height, dialog.text, top);
 
     // Each control's cells: dialog pixels scaled onto the window's cells.
@@ -623,12 +759,14 @@ void ConsoleRenderer::DrawDialog(const UiHost& host, const UiWindow& dialog,
         cell.width = Clamp(cell.width, 1, width - cell.col);
         cell.row = Clamp(cell.row, 0, height - 1);
         cell.height = Clamp(cell.height, 1, height - cell.row);
+        p.scale = sx;
         placed.push_back(p);
     }
+    LayOut(placed, width, height);
     // What is free beside each control on its row.
     for (Placed& p : placed) {
         p.freeLeft = 0;
-        p.freeRight = width;
+        p.freeRight = width - 1;  // a column between the last control and the frame
         for (const Placed& other : placed) {
             if (&other == &p)
                 continue;
@@ -644,7 +782,10 @@ void ConsoleRenderer::DrawDialog(const UiHost& host, const UiWindow& dialog,
     }
     // A one-line label may run on to the right until the next control of its row.
     for (Placed& p : placed) {
-        if (p.window->kind != WindowKind::Static || p.cells.height != 1)
+        const DWORD type = p.window->style & kSsTypeMask;
+        const bool text = !(type == SS_BITMAP || type == SS_ICON || (type >= kSsBlackRect && type <= kSsWhiteFrame) ||
+                            (type >= kSsEtchedHorz && type <= kSsEtchedFrame));
+        if (p.window->kind != WindowKind::Static || p.cells.height != 1 || !text || p.headOf)
             continue;
         int limit = width;
         for (const Placed& other : placed) {
@@ -656,9 +797,140 @@ void ConsoleRenderer::DrawDialog(const UiHost& host, const UiWindow& dialog,
         }
         p.cells.width = std::max(p.cells.width, limit - p.cells.col);
     }
+    LayOutButtons(placed, width);
     for (const Placed& p : placed)
         DrawControl(host, p, ops, left, topRow);
     FinishForm(top);
+}
+
+void ConsoleRenderer::LayOut(std::vector<Placed>& placed, int width, int height)
+{
+    auto overlaps = [](const Cells& a, const Cells& b) {
+        return a.col < b.col + b.width && b.col < a.col + a.width && a.row < b.row + b.height &&
+               b.row < a.row + a.height;
+    };
+    auto isPicture = [](const UiWindow& w) {
+        const DWORD type = w.style & kSsTypeMask;
+        return w.kind == WindowKind::Static && (type == SS_BITMAP || type == SS_ICON);
+    };
+    auto isFrame = [](const UiWindow& w) {
+        const DWORD type = w.style & kSsTypeMask;
+        return w.kind == WindowKind::Static &&
+               ((type >= kSsBlackRect && type <= kSsWhiteFrame) || (type >= kSsEtchedHorz && type <= kSsEtchedFrame));
+    };
+    for (Placed& p : placed) {
+        const UiWindow& w = *p.window;
+        // A line stops a column short of the frame.
+        if (isFrame(w) && p.cells.height == 1)
+            p.cells.width = std::max(1, std::min(p.cells.width, width - 1 - p.cells.col));
+        // A text beside a picture, which a terminal cannot show, takes the picture's columns.
+        if (w.kind == WindowKind::Edit && (w.style & ES_MULTILINE)) {
+            for (const Placed& picture : placed) {
+                if (!isPicture(*picture.window) || picture.cells.col >= p.cells.col)
+                    continue;
+                const bool rowsMeet = picture.cells.row < p.cells.row + p.cells.height &&
+                                      p.cells.row < picture.cells.row + picture.cells.height;
+                if (!rowsMeet)
+                    continue;
+                Cells wider = p.cells;
+                wider.width += wider.col - picture.cells.col;
+                wider.col = picture.cells.col;
+                bool free = true;
+                for (const Placed& other : placed)
+                    free = free && (&other == &p || &other == &picture || isPicture(*other.window) ||
+                                    !overlaps(wider, other.cells));
+                if (free)
+                    p.cells = wider;
+            }
+        }
+    }
+    for (Placed& p : placed) {
+        const UiWindow& w = *p.window;
+        if (w.kind != WindowKind::Static || isPicture(w) || isFrame(w))
+            continue;
+        // A text of several lines grows into the free rows below it rather than lose its end.
+        if (p.cells.height > 1) {
+            int mnemonic = -1;
+            const int need = static_cast<int>(Wrap(StripPrefix(w.text, (w.style & SS_NOPREFIX) != 0, mnemonic),
+                                                   p.cells.width).size());
+            while (p.cells.height < need && p.cells.row + p.cells.height < height) {
+                Cells below{p.cells.col, p.cells.row + p.cells.height, p.cells.width, 1};
+                bool free = true;
+                for (const Placed& other : placed)
+                    free = free && (&other == &p || isPicture(*other.window) || !overlaps(below, other.cells));
+                if (!free)
+                    break;
+                ++p.cells.height;
+            }
+        }
+        // A label of column heads right above a list with tab stops: the heads go over its columns.
+        if (p.cells.height == 1 && w.text.find("  ") != std::string::npos) {
+            for (const Placed& list : placed) {
+                const UiWindow& l = *list.window;
+                if (l.kind == WindowKind::ListBox && (!l.tabStops.empty() || (l.style & LBS_USETABSTOPS)) &&
+                    list.cells.row == p.cells.row + 1 && std::abs(list.cells.col - p.cells.col) <= 1)
+                    p.headOf = &list;
+            }
+        }
+    }
+}
+
+void ConsoleRenderer::LayOutButtons(std::vector<Placed>& placed, int width)
+{
+    // The push buttons of one row, left to right: each where its cells put it, but at least one
+    // column after the one before; a row that then runs past the frame moves left as a whole,
+    // and only what still does not fit is cut.
+    std::map<int, std::vector<Placed*>> rows;
+    for (Placed& p : placed) {
+        const UiWindow& w = *p.window;
+        if (w.kind != WindowKind::Button || !w.IsPushButton() || p.cells.height != 1)
+            continue;
+        int mnemonic = -1;
+        std::string text = OneLine(StripPrefix(w.text, false, mnemonic));
+        // The button's own arrow stands for a bracket: "Next >" is drawn "<Next >", "< Back" "< Back>".
+        if (text.size() > 1 && text.back() == '>')
+            text.pop_back();
+        if (text.size() > 1 && text.front() == '<')
+            text.erase(0, 1);
+        p.buttonText = text;
+        rows[p.cells.row].push_back(&p);
+    }
+    for (auto& [row, buttons] : rows) {
+        std::sort(buttons.begin(), buttons.end(),
+                  [](const Placed* a, const Placed* b) { return a->cells.col < b->cells.col; });
+        const int right = width - 1;
+        int total = -1;
+        for (const Placed* b : buttons)
+            total += static_cast<int>(b->buttonText.size()) + 2 + 1;
+        // Too long for the row: the longest texts lose their ends first.
+        while (total > right - 1) {
+            Placed* longest = *std::max_element(buttons.begin(), buttons.end(), [](const Placed* a, const Placed* b) {
+                return a->buttonText.size() < b->buttonText.size();
+            });
+            if (longest->buttonText.size() <= 1)
+                break;
+            longest->buttonText.pop_back();
+            --total;
+        }
+        int next = 1;
+        for (Placed* b : buttons) {
+            const int w = static_cast<int>(b->buttonText.size()) + 2;
+            const int wanted = b->cells.col + (b->cells.width - w) / 2;
+            b->buttonCol = std::max(wanted, next);
+            next = b->buttonCol + w + 1;
+        }
+        const int overflow = next - 1 - right;
+        if (overflow > 0) {
+            for (Placed* b : buttons)
+                b->buttonCol = std::max(1, b->buttonCol - overflow);
+            // Moved left, they must still keep their gaps.
+            int at = 1;
+            for (Placed* b : buttons) {
+                b->buttonCol = std::max(b->buttonCol, at);
+                at = b->buttonCol + static_cast<int>(b->buttonText.size()) + 3;
+            }
+        }
+    }
 }
 
 void ConsoleRenderer::DrawBox(const UiHost& host, const UiWindow& box, bool top)
@@ -724,7 +996,13 @@ void ConsoleRenderer::DrawHelpLine()
     const int columns = SLtt_Screen_Cols;
     SLsmg_gotorc(SLtt_Screen_Rows - 1, 0);
     SLsmg_set_color(NEWT_COLORSET_HELPLINE);
-    SLsmg_write_string(const_cast<char*>(Pad(kHelp, columns).c_str()));
+    const char* help = kHelp[0];
+    for (const char* variant : kHelp) {
+        help = variant;
+        if (static_cast<int>(std::string(variant).size()) <= columns)
+            break;
+    }
+    SLsmg_write_string(const_cast<char*>(Pad(help, columns).c_str()));
 }
 
 void ConsoleRenderer::Render(const UiHost& host, const std::vector<HWND>& dialogs,

@@ -57,7 +57,19 @@ private:
         Cells cells;  // relative to the dialog's inner area
         // The free columns around it on its row (a button's text may need more than its cells).
         int freeLeft = 0, freeRight = 0;
+        double scale = 1.0 / kCellWidth;  // cells per pixel of the dialog (less when it is drawn compressed)
+        int buttonCol = -1;                // a push button: its column, laid out with the others of its row
+        std::string buttonText;            // a push button: the text between its brackets
+        const Placed* headOf = nullptr;    // a label of column heads: the list whose columns it heads
     };
+    // The columns of a list with tab stops, in cells from the start of its entries' text.
+    struct Column {
+        int start = 0, width = 1;
+    };
+    static std::vector<Column> ListColumns(const Placed& list, int& textCol);
+    // `text` shortened to `width` so that what tells entries apart stays: a path keeps its drive
+    // and its end ("C:\...\AutoCAD 2000i"), any other text its start and end.
+    static std::string Shorten(const std::string& text, int width);
     struct Mark {  // a mnemonic letter drawn in its own colour
         int col = 0, row = 0;
         std::string text;
@@ -67,6 +79,12 @@ private:
     void DrawDialog(const UiHost& host, const UiWindow& dialog, const std::map<HWND, std::vector<DrawOp>>& ops,
                     bool top);
     void DrawBox(const UiHost& host, const UiWindow& box, bool top);
+    // What a terminal changes of the template's layout: a text takes the place of a picture it
+    // cannot show, a text of several lines the free rows it needs, a line stops before the frame,
+    // column heads go over their list's columns.
+    static void LayOut(std::vector<Placed>& placed, int width, int height);
+    // The push buttons of each row side by side, never into each other or the frame.
+    static void LayOutButtons(std::vector<Placed>& placed, int width);
     // Opens a newt window with a new form to fill; `isTop`: the topmost window, whose focus and cursor count.
     void OpenWindow(int left, int top, int width, int height, const std::string& caption, bool isTop);
     // Draws the form filled and, on the topmost window, puts newt's focus and the cursor where the focus is.
@@ -108,4 +126,6 @@ private:
     bool m_cursorVisible = false;
     std::vector<Mark> m_marks;
     bool m_colorsSet = false;
+    // The screen (columns, rows) each dialog was first drawn on: after a resize it is centred again.
+    std::map<HWND, std::pair<int, int>> m_drawnOn;
 };
