@@ -12,12 +12,13 @@
 // the user page. Which box ended each run is in fault-injection/expected.txt (rewritten with
 // VELMORIX_SCENARIO_UPDATE=1, like the scenarios' expected files).
 //
-// After the rollback the registry export and the file tree must equal those from before the
-// installation (the fault included), except for what the installation leaves on purpose, as
-// nothing records it (kLeftOnPurpose): keys made on the way (the module's key made by the version's
-// write before any key record, the host's Applications key above the module's own, the core's
-// Languages key and its count key made by value writes) when they are left empty, and the
-// directory of flag 1 ("demomod\drawings", kept by design).
+// Files of the user stand at some targets before the run: the shared velshare.dll of another
+// program (no count in the shared-file list) and, but for the directory script's cases (whose
+// faults stand where these directories are), a newer German language file that the copy phase
+// keeps and an older English one that it replaces, both without a question.
+//
+// After the rollback the registry export and the file tree with every file's contents must equal
+// those from before the installation (the fault included), and no uninstall script may be left.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -54,17 +55,6 @@ const std::string kDest = "C:\\Program Files\\Velmorix";
 const std::string kDestReg = "HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\ACAD-1";
 const std::string kAcadReg = "HKEY_LOCAL_MACHINE\\Software\\Autodesk\\AutoCAD\\R15.0\\ACAD-1";
 const std::string kModuleKey = kDestReg + "\\DEFAULT_SET\\DEMOMOD";
-
-// Keys and directories the installation makes without recording them; after a rollback they
-// may stay, empty.
-const std::set<std::string> kLeftOnPurpose = {
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\DEMOMOD]",
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\AutoCAD\\R15.0\\ACAD-1\\Applications]",
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\Languages]",
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmorix\\SharedReg\\R15.0\\ACAD-1\\DEFAULT_SET\\Languages]",
-    "C:\\Program Files\\Velmorix\\demomod\\drawings\\",
-    "C:\\Program Files\\Velmorix\\demomod\\",
-};
 
 struct ScriptLine {
     std::string script;
@@ -120,30 +110,6 @@ std::vector<std::string> TreeKeys()
     return keys;
 }
 
-// The lines of an export without the blocks of keys left on purpose when they are empty.
-std::vector<std::string> WithoutLeftKeys(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (kLeftOnPurpose.count(lines[i]) && i + 1 < lines.size() && lines[i + 1].empty()) {
-            ++i;
-            continue;
-        }
-        out.push_back(lines[i]);
-    }
-    return out;
-}
-
-std::vector<std::string> WithoutLeftDirectories(const std::vector<std::string>& files,
-                                                const std::vector<std::string>& before)
-{
-    std::vector<std::string> out;
-    for (const std::string& line : files)
-        if (!kLeftOnPurpose.count(line) || std::count(before.begin(), before.end(), line))
-            out.push_back(line);
-    return out;
-}
-
 std::string Joined(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -154,6 +120,24 @@ std::string Joined(const std::vector<std::string>& lines)
 
 class FaultInjectionTest : public ::testing::TestWithParam<ScriptLine> {
 protected:
+    // A file of the user at a Windows path, made and modified at `seconds` (Unix time).
+    void PutUserFile(const std::string& windowsPath, const std::string& text, time_t seconds)
+    {
+        const std::string path = machine.Host(windowsPath);
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        const utimbuf times{seconds, seconds};
+        ASSERT_EQ(utime(path.c_str(), &times), 0);
+        uint64_t ticks = (static_cast<uint64_t>(seconds) + 11644473600ull) * 10000000ull;
+        unsigned char bytes[8];
+        for (unsigned char& byte : bytes) {
+            byte = static_cast<unsigned char>(ticks & 0xFF);
+            ticks >>= 8;
+        }
+        if (setxattr(path.c_str(), "user.velmorix.ctime", bytes, sizeof bytes, 0) != 0)
+            GTEST_SKIP() << "the file system keeps no extended attributes";
+    }
+
     // Makes the line's item impossible to write; returns the answers that follow the user page
     // (or replace it), and a description of the fault.
     void Inject(const ScriptLine& line, std::string& answers, std::string& fault)
@@ -232,6 +216,15 @@ TEST_P(FaultInjectionTest, RollbackRestoresTheMachine)
     ASSERT_TRUE(machine.MakeDemoMachine(error)) << error;
     // A core is more than its directory: the rollback must stop at a directory that holds something.
     std::ofstream(machine.Host(kDest + "\\core.dll")) << "the core\n";
+    const time_t older = 1748773200;  // 2025-06-01, before the package's members
+    const time_t newer = 1806000000;  // 2027, after them
+    PutUserFile("C:\\WINDOWS\\SYSTEM32\\velshare.dll", "another program's library\n", older);
+    if (line.script != "Dirs.scr") {
+        PutUserFile(kDest + "\\demomod\\lng\\ger\\demomod.txt", "newer German texts\n", newer);
+        PutUserFile(kDest + "\\demomod\\lng\\eng\\demomod.txt", "older English texts\n", older);
+    }
+    if (IsSkipped())
+        return;
     std::string answers;
     std::string fault;
     Inject(line, answers, fault);
@@ -255,8 +248,8 @@ TEST_P(FaultInjectionTest, RollbackRestoresTheMachine)
 
     // The run follows its answers to the end (64/65 would be an answer-file problem) and exits.
     EXPECT_TRUE(run.exitCode >= 0 && run.exitCode < 64) << run.exitCode << "\n" << Joined(run.transcript) << run.output;
-    EXPECT_EQ(Joined(WithoutLeftDirectories(machine.Files(), filesBefore)), Joined(filesBefore)) << summary;
-    EXPECT_EQ(Joined(WithoutLeftKeys(machine.Registry())), Joined(WithoutLeftKeys(registryBefore))) << summary;
+    EXPECT_EQ(Joined(machine.Files()), Joined(filesBefore)) << summary;
+    EXPECT_EQ(Joined(machine.Registry()), Joined(registryBefore)) << summary;
     EXPECT_TRUE(machine.UninstallScripts().empty()) << Joined(machine.UninstallScripts());
 
     // What ended the run, against the expected list (one entry per line of the scripts).
