@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ArchiveBytes.h"
+#include "tests/support/Sanitized.h"
 #include "tests/support/TempMachine.h"
 
 namespace {
@@ -19,14 +20,8 @@ namespace {
 // A cap on a tool's memory, so that one that reads a device without end fails at once instead of
 // filling the machine. Sanitizer builds reserve terabytes of shadow address space at start and
 // cannot run under such a cap; there the sanitizer's own allocation limit stops the tool.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if VEL_TEST_SANITIZED
 constexpr const char* kMemoryCap = "";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr const char* kMemoryCap = "";
-#else
-constexpr const char* kMemoryCap = "ulimit -v 1000000; ";
-#endif
 #else
 constexpr const char* kMemoryCap = "ulimit -v 1000000; ";
 #endif

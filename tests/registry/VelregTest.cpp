@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/Sanitized.h"
 #include "tests/support/TempMachine.h"
 
 namespace {
@@ -164,7 +165,7 @@ TEST_F(VelregTest, FailedExportLeavesTheOldFile)
     EXPECT_EQ(entries, 1);
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !VEL_TEST_SANITIZED
 // Largest resident size of a finished child, in KiB.
 long ChildPeakKiB(const std::string& command)
 {
