@@ -1,5 +1,14 @@
-// The answer file: its syntax errors, and runs that do not follow it (unexpected windows, left-over answers).
+// The answer file: its syntax errors, its size limits, and runs that do not follow it (unexpected windows, left-over answers).
 #include "ScriptUi.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "platform/ui/script/AnswerFile.h"
 
@@ -112,3 +121,52 @@ TEST_F(AnswerFileDeathTest, ClickOnDisabledButtonEndsTheRun)
         },
         ::testing::ExitedWithCode(kScriptExitMismatch), "control 8:1 is disabled");
 }
+
+namespace {
+
+// Guards the answer file's limits: a directory, a file larger than 1 MiB and
+// one that never ends (a device, a pipe that keeps writing) are refused with
+// exit 64 and a message naming the file, never read without end.
+TEST(AnswerFileLimits, DirectoryLargeAndEndlessFilesAreRefused)
+{
+    const std::string dir = ::testing::TempDir() + "answers-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    auto open = [](const std::string& path, std::string& error) {
+        int exitCode = 0;
+        std::unique_ptr<UiBackend> backend = ScriptBackend::Open(path, "", error, exitCode);
+        return backend ? 0 : exitCode;
+    };
+    std::string error;
+    EXPECT_EQ(open(dir, error), kScriptExitBadAnswerFile);
+    EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
+    EXPECT_EQ(open("/dev/zero", error), kScriptExitBadAnswerFile);
+    EXPECT_NE(error.find("/dev/zero' is larger than 1 MiB"), std::string::npos) << error;
+
+    const std::string exact = dir + "/exact.txt";
+    std::ofstream(exact, std::ios::binary) << std::string(kMaxAnswerFileSize, '\n');
+    EXPECT_EQ(open(exact, error), 0) << error;
+    const std::string over = dir + "/over.txt";
+    std::ofstream(over, std::ios::binary) << std::string(kMaxAnswerFileSize + 1, '\n');
+    EXPECT_EQ(open(over, error), kScriptExitBadAnswerFile);
+    EXPECT_NE(error.find("over.txt' is larger than 1 MiB"), std::string::npos) << error;
+
+    // A pipe whose writer never stops.
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        std::FILE* out = std::fopen(fifo.c_str(), "wb");
+        if (!out)
+            return;
+        const std::string chunk(4096, '\n');
+        while (std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size()) {
+        }
+        std::fclose(out);
+    });
+    EXPECT_EQ(open(fifo, error), kScriptExitBadAnswerFile);
+    EXPECT_NE(error.find("is larger than 1 MiB"), std::string::npos) << error;
+    writer.join();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
-// Drawing: the background-window pattern of fonts, pens and brushes, forced repaint, and DrawText layout.
+// Drawing: the background-window pattern of fonts, pens and brushes, forced repaint, DrawText layout, and device contexts (ReleaseDC, a worker's client context).
 #include "ScriptUi.h"
+#include "HookDlg.h"
 
 namespace {
 
@@ -179,3 +180,53 @@ TEST(Draw, DrawTextLayout)
         EXPECT_EQ(lines, c.lines) << c.text << "\n" << ui.All();
     }
 }
+
+namespace {
+
+using afxtest::HookDlg;
+
+// Guards ReleaseDC: it released (deleted) any device context it was given,
+// and read the pointer after deleting it; a context of another window is not
+// its to release.
+TEST(DeviceContext, ReleaseDCReleasesOnlyItsOwnContext)
+{
+    ScriptUi ui("");
+    HookDlg dialog;
+    dialog.init = [](HookDlg& self) {
+        CDC* dc = self.GetDC();
+        CWnd* ok = self.GetDlgItem(IDOK);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->ReleaseDC(dc), 0);
+        EXPECT_EQ(self.ReleaseDC(nullptr), 0);
+        EXPECT_EQ(self.ReleaseDC(dc), 1);
+        self.EndDialog(IDOK);
+    };
+    dialog.DoModal();
+}
+
+UINT DrawFromWorker(LPVOID param)
+{
+    auto* dialog = static_cast<HookDlg*>(param);
+    CDC* dc = dialog->GetDC();
+    dc->Rectangle(1, 2, 30, 40);
+    int height = 0;
+    int width = 0;
+    dc->GetTextMetrics(height, width);
+    dialog->ReleaseDC(dc);
+    dialog->PostMessage(WM_CLOSE, 0, 0);
+    return static_cast<UINT>(height);
+}
+
+// Guards GetDC/CClientDC on a worker: they read the window table there
+// (a data race with the user-interface thread); the reads and the drawing are
+// carried over, and the drawing reaches the backend at once.
+TEST(DeviceContextThreaded, WorkerDrawsThroughAClientContext)
+{
+    ScriptUi ui("");
+    HookDlg dialog;
+    dialog.init = [](HookDlg& self) { AfxBeginThread(&DrawFromWorker, &self); };
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(ui.Has("draw 50 rect 1,2,30,40 pen=solid/1/#000000 brush=#FFFFFF")) << ui.All();
+}
+
+}  // namespace

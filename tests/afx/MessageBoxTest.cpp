@@ -1,5 +1,11 @@
-// Message boxes through the scripted backend: flags, owners, answers and the buttons a box offers.
+// Message boxes through the scripted backend: flags, owners, answers, the buttons a box offers, its default caption, workers served while it is open.
 #include "ScriptUi.h"
+#include "HookDlg.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 // Guards the flag values and return ids: each box type returns the id of the button named
 // in the answer, and the transcript records owner, flags, caption and text.
@@ -75,3 +81,109 @@ TEST_F(MessageBoxDeathTest, ButtonNotOfferedEndsTheRun)
         },
         ::testing::ExitedWithCode(kScriptExitMismatch), "the box offers OK, not YES");
 }
+
+namespace {
+
+using afxtest::HookDlg;
+using afxtest::WM_PING;
+
+// Guards the platform's default caption: a box without a caption shows the
+// system's word, not a text of the program ("Fehler" of its string table).
+TEST(MessageBoxCaption, WithoutCaptionTheSystemsWord)
+{
+    ScriptUi ui("box caption \"Error\" OK\n");
+    EXPECT_EQ(::MessageBox(nullptr, "Text", nullptr, MB_OK), IDOK);
+    EXPECT_TRUE(ui.Has("box owner=none flags=0x0 caption=\"Error\" text=\"Text\"")) << ui.All();
+}
+
+// A backend that presses a message box's first button only after a worker's
+// call was served while the box was open: a box that does not serve the
+// queue never gets its answer.
+class ServingBackend : public UiBackend {
+public:
+    std::atomic<bool>* served = nullptr;
+    const char* Name() const override { return "serving"; }
+    FontMetrics MeasureFont(const FontSpec& font) override { return FontMetrics{font.height ? font.height : 16, 7}; }
+    SIZE TextExtent(const FontSpec& font, const std::string& text) override
+    {
+        return SIZE{static_cast<LONG>(7 * text.size()), font.height ? font.height : 16};
+    }
+    SIZE ScreenSize() override { return SIZE{800, 600}; }
+    void WindowCreated(const UiWindow&) override {}
+    void WindowShown(const UiWindow&) override {}
+    void WindowChanged(const UiWindow&, WindowChange) override {}
+    void WindowDestroyed(const UiWindow&, INT_PTR) override {}
+    void Present(const UiWindow&, const std::vector<DrawOp>&, size_t) override {}
+    uint64_t Clock() override { return 0; }
+    bool Pump(uint64_t until) override
+    {
+        const std::vector<UiModal> modals = Host().Modals();
+        if (!modals.empty() && modals.back().window->kind == WindowKind::MsgBox && served->load()) {
+            const UiWindow* box = modals.back().window;
+            return Host().Click(box->children.at(1)->handle) == UiInput::Done;
+        }
+        if (until == kNoWait)
+            return false;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return m_woken; });
+        m_woken = false;
+        return false;
+    }
+    void Wake() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_woken = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_woken = false;
+};
+
+struct PingArgs {
+    HWND window;
+    std::atomic<bool>* served;
+};
+
+UINT PingOnce(LPVOID param)
+{
+    auto* args = static_cast<PingArgs*>(param);
+    ::SendMessage(args->window, WM_PING, 0, 0);
+    return 0;
+}
+
+// Guards the worker protocol while a message box is open: the box runs a
+// modal loop that keeps serving what workers carry over, so a worker's
+// SendMessage during the cancel question is answered (and nothing waits for ever).
+TEST(MessageBoxThreaded, ServesAWorkersSendMessageWhileOpen)
+{
+    std::atomic<bool> served{false};
+    auto backend = std::make_unique<ServingBackend>();
+    backend->served = &served;
+    InstallUiBackend(std::move(backend));
+    int answer = 0;
+    {
+        HookDlg dialog;
+        PingArgs args{nullptr, &served};
+        dialog.ping = [&] { served = true; };
+        dialog.init = [&](HookDlg& self) {
+            args.window = self.m_hWnd;
+            CWinThread* worker = AfxBeginThread(&PingOnce, &args);
+            ASSERT_NE(worker, nullptr);
+            worker->m_bAutoDelete = FALSE;
+            answer = self.MessageBox("Wollen Sie?", "Frage", MB_YESNO);
+            WaitForSingleObject(worker->m_hThread, INFINITE);
+            delete worker;
+            self.EndDialog(IDOK);
+        };
+        dialog.DoModal();
+        EXPECT_EQ(dialog.pings.load(), 1);
+    }
+    InstallUiBackend(nullptr);
+    EXPECT_TRUE(served.load());
+    EXPECT_EQ(answer, IDYES);
+}
+
+}  // namespace

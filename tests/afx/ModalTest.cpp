@@ -1,5 +1,9 @@
-// Modal dialogs through the scripted backend: nesting, results, EndDialog in OnInitDialog, buttons and keys.
+// Modal dialogs through the scripted backend: nesting, results, EndDialog in OnInitDialog, buttons and keys, a stalled loop.
 #include "ScriptUi.h"
+#include "HookDlg.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -103,3 +107,37 @@ TEST(ModalDeathTest, DoModalTwiceAsserts)
         },
         "already runs");
 }
+
+namespace {
+
+using afxtest::HookDlg;
+
+UINT SleepForever(LPVOID)
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// Guards the stall detection: the modal loop's own reads of its state once
+// counted as events, so a dialog waiting on a worker that never reports ran
+// for ever. It must end with exit 65 within the stall timeout.
+TEST(ScriptStall, DialogWaitingOnASilentWorkerEndsWith65)
+{
+    EXPECT_EXIT(
+        {
+            // A hang ends the child with 99, so that the test fails instead of hanging.
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(10));
+                std::_Exit(99);
+            }).detach();
+            ScriptUi ui("dialog 50 after 1 click OK\n");
+            ui.Backend().SetStallTimeout(std::chrono::milliseconds(300));
+            HookDlg dialog;
+            dialog.init = [](HookDlg&) { AfxBeginThread(&SleepForever, nullptr); };
+            dialog.DoModal();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(kScriptExitMismatch), "stalled");
+}
+
+}  // namespace

@@ -1,10 +1,14 @@
-// Worker threads and the user-interface thread: carried calls, waits that keep serving, a worker's modal question.
+// Worker threads and the user-interface thread: carried calls (none inside a registry transaction), waits that keep serving, a worker's modal question.
 #include "ScriptUi.h"
+#include "HookDlg.h"
 
 #include <atomic>
 #include <thread>
 
 #include "platform/afx/UiThread.h"
+#include "platform/win/WinError.h"
+#include "platform/win/WinReg.h"
+#include "tests/support/TempMachine.h"
 
 namespace {
 
@@ -197,3 +201,66 @@ TEST(Threaded, AutoDeleteIsDecidedOnTheUserInterfaceThread)
     EXPECT_EQ(code, 3u);
     delete kept;
 }
+
+namespace {
+
+using afxtest::HookDlg;
+using afxtest::WM_PING;
+
+struct TransactionArgs {
+    HWND window;
+    LRESULT result = -1;
+    DWORD error = 0;
+};
+
+UINT SendInsideTransaction(LPVOID param)
+{
+    auto* args = static_cast<TransactionArgs*>(param);
+    if (RegBeginTransaction() != 0)
+        return 1;
+    args->result = ::SendMessage(args->window, WM_PING, 0, 0);
+    args->error = GetLastError();
+    RegEndTransaction(FALSE);
+    ::PostMessage(args->window, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+// A dialog whose worker carries a call to it while holding a registry transaction.
+int CarryInsideTransaction(TransactionArgs& args)
+{
+    vel::test::TempMachine machine;
+    ScriptUi ui("");
+    HookDlg dialog;
+    dialog.init = [&](HookDlg& self) {
+        args.window = self.m_hWnd;
+        AfxBeginThread(&SendInsideTransaction, &args);
+    };
+    dialog.DoModal();
+    return dialog.pings.load();
+}
+
+// Guards the carried calls against a deadlock with the registry store: a
+// worker inside a registry transaction holds the store's lock, so carrying a
+// call to the user-interface thread (which may read the registry) is refused:
+// an assertion in a debug build, an error (ERROR_POSSIBLE_DEADLOCK) otherwise.
+TEST(RegistryTransaction, CarriedCallInsideATransactionIsRefused)
+{
+    EXPECT_EQ(RegTransactionDepth(), 0);
+    TransactionArgs args;
+#ifdef NDEBUG
+    EXPECT_EQ(CarryInsideTransaction(args), 0);
+    EXPECT_EQ(args.result, 0);
+    EXPECT_EQ(args.error, ERROR_POSSIBLE_DEADLOCK);
+#else
+    EXPECT_DEATH(CarryInsideTransaction(args), "registry transaction");
+#endif
+    // Outside a transaction the same call is carried.
+    vel::test::TempMachine machine;
+    ASSERT_EQ(RegBeginTransaction(), 0);
+    EXPECT_EQ(RegTransactionDepth(), 1);
+    EXPECT_EQ(RegEndTransaction(TRUE), 0);
+    EXPECT_EQ(RegTransactionDepth(), 0);
+    EXPECT_NE(RegEndTransaction(TRUE), 0);  // none held
+}
+
+}  // namespace
