@@ -64,13 +64,16 @@ function(vel_test name dir)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${VEL_TEST_LAUNCHER}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-  vel_test_program(${name})
+  set_property(GLOBAL APPEND PROPERTY VEL_TEST_TARGETS ${name})
 endfunction()
 
-# vel_test_program(TARGET ...): programs that a ctest runs. The target vel_tests builds them all
-# (with what they depend on): what the sanitizer stages of ./test build instead of everything.
+# vel_test_program(TARGET ...): other programs that a ctest runs. The target vel_tests builds them
+# and the test binaries (with what they depend on): what the sanitizer stages of ./test build
+# instead of everything. The threaded-only build runs none of them.
 function(vel_test_program)
-  set_property(GLOBAL APPEND PROPERTY VEL_TEST_TARGETS ${ARGN})
+  if(NOT VEL_TEST_THREADED_ONLY)
+    set_property(GLOBAL APPEND PROPERTY VEL_TEST_TARGETS ${ARGN})
+  endif()
 endfunction()
 
 # In the sanitizer builds the test files compile without optimisation (VEL_TEST_COMPILE_OPTIONS):
