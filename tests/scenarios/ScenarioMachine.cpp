@@ -588,6 +588,11 @@ std::vector<std::string> ScenarioMachine::Normalise(const std::vector<std::strin
         const std::string cancelling = CancelledDialog(line);
         if (!cancelling.empty())
             cancelled = cancelling;
+        // A declined Cancel: the worker waited while the question was open and goes on, so every
+        // line after it is the same on every run (and on both platforms).
+        if (!cancelled.empty() && line.rfind("answer line ", 0) == 0 && line.size() > 4 &&
+            line.compare(line.size() - 4, 4, ": NO") == 0)
+            cancelled.clear();
         if (!cancelled.empty() && line.rfind("end " + cancelled + " ", 0) == 0)
             cancelled.clear();
         if (!cancelled.empty() && (line.rfind("progress " + cancelled + ":", 0) == 0 ||

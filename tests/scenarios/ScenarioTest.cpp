@@ -29,6 +29,18 @@
 //
 // VELMORIX_SCENARIO_UPDATE=1 rewrites the expected files instead of comparing (read every
 // changed one before committing it); VELMORIX_SCENARIO_KEEP=1 keeps the machines.
+//
+// With VELMORIX_SCENARIO_NATIVE=BUILD-WIN32 (scripts/native-scenarios.sh) every run is the native
+// build's under Wine, on a prefix of its own seeded from the machine and carried back to it
+// (WinePrefix.h), compared with the same expected files (never rewritten). Normalised, because
+// Windows itself spells them otherwise, and nothing else:
+//   - the Windows directory and system directory: Wine's C:\windows and C:\windows\system32 are
+//     the machine's C:\WINDOWS and C:\WINDOWS\SYSTEM32 (transcripts, scripts, registry);
+//   - the system's message texts where Wine words them otherwise: "File not found.", "Path not
+//     found." and "Access denied." are "The system cannot find the file specified.", "The system
+//     cannot find the path specified." and "Access is denied.";
+//   - the order of a key's values in the registry files: Wine keeps them sorted by name, so both
+//     the expected and the actual values of each key are compared sorted.
 #include <gtest/gtest.h>
 
 #include <sys/xattr.h>
