@@ -9,6 +9,7 @@
 #include "platform/afx/WinUser.h"
 #include "platform/win/WinError.h"
 #include "res/resource.h"
+#include "src/INSTOOL.h"
 #include "src/registry/RegLastError.h"
 
 ErrorStateRecord ErrorState;
@@ -16,6 +17,9 @@ ErrorStateRecord ErrorState;
 namespace {
 
 constexpr const char kExternalUsage[] = "External usage";
+// Not in the string table: the same English text in every language.
+constexpr const char kDamagedPackageFormat[] =
+    "The package is damaged: its member \"%s\" is not as it was packed. Please obtain a new copy of the package.";
 
 // RegFailureCount when the package tools last recorded a failure: a registry failure since then
 // is the one being reported, an older one is not (its status would be a stale reason).
@@ -92,6 +96,13 @@ void ShowErrorWithReason(UINT messageId)
     CString message;
     CString caption;
     AfxLoadString(messageId, message);
+    // A member that does not match the package's checksums: the box names it and says why.
+    if (ErrorState.Code == MemberDamagedCode) {
+        CString damaged;
+        damaged.Format(kDamagedPackageFormat, DamagedMemberName());
+        message += "\n";
+        message += damaged;
+    }
     CString reason;
     if (GetErrorReason(reason) > 0) {
         message += "\nReason: ";

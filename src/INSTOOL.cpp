@@ -5,11 +5,15 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
 
 #include "platform/win/WinError.h"
 #include "platform/win/WinFile.h"
+#include "src/Crc32.h"
 #include "src/ErrorState.h"
+#include "src/MemberChecks.h"
 #include "src/LZHUF.h"
 #include "src/wizard/InstallContext.h"
 
@@ -141,6 +145,67 @@ int FindMember(const PackageArchiveIndex& archive, const char* name)
     return -1;
 }
 
+// The checksum member of the index loaded last (velpack build writes it), for that index only.
+struct LoadedChecks {
+    const PackageArchiveIndex* archive = nullptr;
+    unsigned generation = 0;
+    MemberCheckTable checks;
+};
+LoadedChecks Checks;
+std::string DamagedMember;
+
+// The member's check, or null when the package has no checksum member (or the name is not in it).
+const MemberCheck* CheckOf(const PackageArchiveIndex& archive, const char* name)
+{
+    if (Checks.archive != &archive || Checks.generation != IndexGeneration.load() || name == nullptr)
+        return nullptr;
+    const auto found = Checks.checks.find(MemberCheckKey(name));
+    return found == Checks.checks.end() ? nullptr : &found->second;
+}
+
+// A member that does not match its check: recorded with its name, ERROR_FILE_CORRUPT as the reason.
+int Damaged(const char* name)
+{
+    DamagedMember = name;
+    SetLastError(ERROR_FILE_CORRUPT);
+    return SetError(MemberDamagedCode, kModule, MemberDamagedLine);
+}
+
+// Reads and parses the checksum member of a loaded index; true when there is none.
+bool LoadChecks(crt::FILE* file, const PackageArchiveIndex& archive)
+{
+    Checks = LoadedChecks{};
+    const int member = FindMember(archive, MemberChecksName);
+    if (member < 0)
+        return true;
+    const uint32_t size = archive.StoredSizes[member];
+    if (size > (16u << 20) || crt::fseek(file, static_cast<long>(archive.DataOffsets[member]), crt::SEEK_SET_) != 0)
+        return false;
+    std::string text(size, '\0');
+    if (!ReadExact(file, text.data(), size))
+        return false;
+    MemberCheckTable checks;
+    if (!ParseMemberChecks(text, checks))
+        return false;
+    Checks.archive = &archive;
+    Checks.generation = IndexGeneration.load();
+    Checks.checks = std::move(checks);
+    return true;
+}
+
+// Counts and checksums what the decoder writes.
+struct WrittenBytes {
+    uint32_t crc = 0;
+    uint64_t size = 0;
+};
+
+void NoteWritten(void* context, const void* data, size_t size)
+{
+    auto* written = static_cast<WrittenBytes*>(context);
+    written->crc = Crc32(written->crc, data, size);
+    written->size += size;
+}
+
 // The current directory, or an empty text when it does not fit a Windows path.
 void RememberDirectory(char (&saved)[kPathCapacity])
 {
@@ -249,7 +314,29 @@ int LoadArchiveIndex(const char* path, PackageArchiveIndex& archive)
 
     if (!ReadMembers(file, archive, trailerPosition))
         return formatFailure();
+    // A checksum member that cannot be read or is damaged itself: the package is no good.
+    if (!LoadChecks(file, archive))
+        return formatFailure();
     crt::fclose(file);
+    return 0;
+}
+
+const char* DamagedMemberName()
+{
+    return DamagedMember.c_str();
+}
+
+int CheckMemberEntry(const PackageArchiveIndex& archive, const char* name)
+{
+    const MemberCheck* check = CheckOf(archive, name);
+    if (check == nullptr)
+        return 0;
+    const int member = FindMember(archive, name);
+    if (member < 0)
+        return Damaged(name);
+    const FILETIME& time = archive.FileTimes[member];
+    if ((static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime) != check->time)
+        return Damaged(name);
     return 0;
 }
 
@@ -285,6 +372,9 @@ int ExtractArchiveMember(const PackageArchiveIndex& archive, const char* name, c
 {
     const int member = FindMember(archive, name);
     if (member < 0) {
+        // A name the checksum member lists was packed: its entry is damaged, not missing.
+        if (CheckOf(archive, name) != nullptr)
+            return Damaged(name);
         SetLastError(ERROR_FILE_NOT_FOUND);  // the reason of the error box: no such member
         return SetError(-24, kModule, kLineNoMember);
     }
@@ -335,7 +425,20 @@ int ExtractArchiveMember(const PackageArchiveIndex& archive, const char* name, c
         crt::fclose(target);
         return SetError(-3, kModule, kLineCompressedSeek);
     }
-    const int result = LzhufDecode(package, target, size);
+    // With a checksum member the decoded bytes are checked as they are written.
+    const MemberCheck* check = CheckOf(archive, name);
+    WrittenBytes written;
+    if (check != nullptr)
+        crt::SetWriteObserver(target, NoteWritten, &written);
+    int result = LzhufDecode(package, target, size);
+    crt::SetWriteObserver(target, nullptr, nullptr);
+    const uint64_t ticks = static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+    if (check != nullptr && (result == 1 || (result == 0 && (written.crc != check->crc ||
+                                                               written.size != check->size || ticks != check->time)))) {
+        crt::fclose(target);
+        (void)DeleteFile(targetPath);
+        return Damaged(name);
+    }
     const bool closed = crt::fclose(target) == 0;
     if (result == 0 && !closed) {
         RemovePartialTarget(targetPath);

@@ -24,9 +24,21 @@ struct PackageArchiveIndex {
 // Releases the names and arrays and empties the record (so a second release does nothing).
 void FreeArchiveIndex(PackageArchiveIndex& archive);
 
+// The failure of a member that does not match the package's checksum member (a damaged package):
+// ExtractArchiveMember records it with this code and line, and DamagedMemberName names the member.
+constexpr int32_t MemberDamagedCode = -25;
+constexpr int32_t MemberDamagedLine = 237;
+const char* DamagedMemberName();
+// With a checksum member: -25 (recorded as by ExtractArchiveMember) when `name` is listed there but
+// its entry is not found or carries another time stamp, so that a damaged index entry is not taken
+// for a member the package never had; else 0.
+[[nodiscard]] int CheckMemberEntry(const PackageArchiveIndex& archive, const char* name);
+
 // Writes member `name` to `targetPath` (a full Windows path), decoding it when `compressed` is non-zero.
 // 0, -24 (no such member), -3 (target, seek, read or write failure; a full disk leaves
-// ERROR_DISK_FULL as the last error) or the decoder's 1 (wrong signature, damaged stream).
+// ERROR_DISK_FULL as the last error) or the decoder's 1 (wrong signature, damaged stream); with a
+// checksum member, -25 (MemberDamagedCode) for a member whose decoded bytes, size or time stamp
+// differ from it or whose listed name is not found (the target is then removed).
 // A failure after writing began removes the target, so no cut-off or made-up file stays behind;
 // a wrong signature leaves the empty target.
 [[nodiscard]] int ExtractArchiveMember(const PackageArchiveIndex& archive, const char* name, crt::FILE* package,

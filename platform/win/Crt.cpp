@@ -47,6 +47,8 @@ struct FILE {
     size_t readEnd = 0;
     // Raw bytes written by the caller and not yet handed to the host.
     std::string writeBuffer;
+    WriteObserver observer = nullptr;
+    void* observerContext = nullptr;
 };
 
 namespace {
@@ -238,6 +240,9 @@ bool PutBytes(FILE* stream, const char* data, size_t size)
         stream->error = true;
         return false;
     }
+    if (stream->observer != nullptr) {
+        stream->observer(stream->observerContext, data, size);
+    }
     if (stream->readEnd > stream->readPos || stream->readPos > 0) {
         if (!DropReadAhead(stream)) {
             return false;
@@ -314,6 +319,15 @@ std::atomic<OpenFaultHook> g_openFaultHook{nullptr};
 void SetOpenFaultHook(OpenFaultHook hook)
 {
     g_openFaultHook.store(hook);
+}
+
+void SetWriteObserver(FILE* stream, WriteObserver observer, void* context)
+{
+    if (stream == nullptr) {
+        return;
+    }
+    stream->observer = observer;
+    stream->observerContext = context;
 }
 
 void SetWriteFaultHook(WriteFaultHook hook)

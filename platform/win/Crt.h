@@ -28,6 +28,10 @@ void SetOpenFaultHook(OpenFaultHook hook);
 // non-zero status fails that write with it (ERROR_DISK_FULL stands for a full disk).
 using WriteFaultHook = DWORD (*)(const char* path, long long position, size_t size);
 void SetWriteFaultHook(WriteFaultHook hook);
+// Lets `observer` see every byte the caller writes to `stream` (before the text mode's conversion),
+// so that what is written can be checked as it is written; a null observer ends it.
+using WriteObserver = void (*)(void* context, const void* data, size_t size);
+void SetWriteObserver(FILE* stream, WriteObserver observer, void* context);
 // EOF for a stream that is not open (never opened or closed already, e.g. by
 // _fcloseall); such a pointer is not touched. Other functions need an open stream.
 int fclose(FILE* stream);

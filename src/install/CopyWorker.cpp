@@ -94,6 +94,13 @@ void CopyLines(CProgressDlg* dialog, ScriptReader& script)
         if (StopRequested())
             return;
 
+        // A damaged package installs nothing more: no question, the installation is rolled back.
+        if (CheckMemberEntry(PackageArchive, member) != 0) {
+            dialog->FlushReports();
+            ShowInstallError();
+            Finish(dialog, 2);
+            return;
+        }
         const int decision = CheckOverwrite(path, member, dialog, flags & kNoQuestionBit);
         // A file left as it is (a question ended by Cancel among them) stops a cancelled run here.
         if (decision != 0 && StopRequested())
@@ -137,10 +144,18 @@ void CopyLines(CProgressDlg* dialog, ScriptReader& script)
         (void)LogInstalledFile(path, ScriptLineFlag.load(), notes);
 
         if (decision == 0) {
-            if (extractFailed || ExtractArchiveMember(PackageArchive, member, PackageFile, path, 1) != 0) {
-                // A replacement that failed leaves the file that was there.
-                if (saved)
-                    (void)PutBackSavedFile(path);
+            const int extracted =
+                extractFailed ? -3 : ExtractArchiveMember(PackageArchive, member, PackageFile, path, 1);
+            if (extracted != 0 && saved)
+                (void)PutBackSavedFile(path);  // a replacement that failed leaves the file that was there
+            if (extracted == MemberDamagedCode) {
+                // A damaged package installs nothing more: no question, the installation is rolled back.
+                dialog->FlushReports();
+                ShowInstallError();
+                Finish(dialog, 2);
+                return;
+            }
+            if (extracted != 0) {
                 CString text;
                 CString caption;
                 // A target too long for a path has no full path: the box names it as the script composes it.

@@ -53,6 +53,13 @@ bool Extract(const char* name, const char* fileName)
     return ExtractArchiveMember(PackageArchive, name, PackageFile, WorkspacePath(fileName), 1) == 0;
 }
 
+// Whether the last extraction failed on a member that does not match the package's checksum
+// member: an optional member that is damaged ends the run, only a missing one is skipped.
+bool MemberIsDamaged()
+{
+    return GetError(nullptr, nullptr, nullptr) == MemberDamagedCode;
+}
+
 // A language library named in "lng.dat" is a file of the workspace: a name that would lead
 // out of it (a path, a drive) is neither extracted nor loaded.
 bool IsPlainFileName(const CString& name)
@@ -196,8 +203,14 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
                 return;
             }
             if (IsPlainFileName(LanguageLibrary)) {
-                if (!Extract(LanguageLibrary, LanguageLibrary))
+                if (!Extract(LanguageLibrary, LanguageLibrary)) {
+                    if (MemberIsDamaged()) {
+                        SetInstallOutcome(InstallOutcome::Failed);
+                        ShowInstallError();
+                        return;
+                    }
                     ClearError();
+                }
                 library = std::make_unique<CResourceLibrary>(WorkspacePath(LanguageLibrary));
             }
             while (IsAcadRunning() != 0) {
@@ -211,6 +224,11 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
         }
         case Step::Welcome: {
             if (!Extract("Welcome." + LanguageCode, "Welcome.txt")) {
+                if (MemberIsDamaged()) {
+                    SetInstallOutcome(InstallOutcome::Failed);
+                    ShowInstallError();
+                    return;
+                }
                 ClearError();
                 step = Step::Copyright;
                 break;
@@ -231,6 +249,11 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
         }
         case Step::Copyright: {
             if (!Extract("Copyright." + LanguageCode, "Copyright.txt")) {
+                if (MemberIsDamaged()) {
+                    SetInstallOutcome(InstallOutcome::Failed);
+                    ShowInstallError();
+                    return;
+                }
                 ClearError();
                 step = Step::Acad;
                 break;

@@ -100,7 +100,7 @@ TEST_F(VelpackTool, BuildListExtract)
         names.push_back(list.out.substr(at, list.out.find('\t', at) - at));
         at = end + 1;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Copy.scr", "Extra.bin", "PAYLOAD.DLL", "Welcome.ger"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Copy.scr", "Extra.bin", "Members.crc", "PAYLOAD.DLL", "Welcome.ger"}));
 
     const struct {
         const char* member;

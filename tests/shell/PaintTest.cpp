@@ -50,8 +50,9 @@ TEST(Paint, PackageRunPaintsBannerAndEnds)
     EXPECT_TRUE(std::filesystem::is_empty(machine.Host("Temp"))) << "workspace left behind";
 }
 
-// Guards the cases that paint less: a package without members paints only the
-// background; without "banner.dat" the name and sign are painted without lines;
+// Guards the cases that paint less: a package without members of its own (velpack
+// gives it only the checksum member) paints the name and sign without lines, as
+// does one without "banner.dat";
 // a two-line banner paints two; a line longer than the text area is cut at its
 // right edge, not wrapped.
 TEST(Paint, PartialBanners)
@@ -62,7 +63,7 @@ TEST(Paint, PartialBanners)
         size_t texts;         // drawn texts: name, sign, banner lines
         const char* answers;  // without "lng.dat" the driver ends with the installation error box
     } cases[] = {
-        {"no members", {}, 0, "box \"Fehler in der Installationsdatei\" OK\n"},
+        {"no members", {}, 2, "box \"Fehler in der Installationsdatei\" OK\n"},
         {"no banner member", {{"Other.txt", "x"}, {"lng.dat", "\n"}}, 2, ""},
         {"two lines", {{"banner.dat", "Eins\nZwei\n"}, {"lng.dat", "\n"}}, 4, ""},
     };

@@ -86,7 +86,8 @@ void DamageMember(const std::string& package, const std::string& name)
 
 // Guards the reason of a damaged uninstaller member: the box said "The system cannot find the
 // file specified.", the stale status of a registry value looked for earlier (the installed
-// module's version); it names the damage.
+// module's version); it names the member and the damage (the package's checksums), and the run
+// ends before anything is installed (exit 6).
 TEST(StaleReasonTest, DamagedUninstallerSaysItIsDamaged)
 {
     TempMachine machine;
@@ -104,8 +105,9 @@ TEST(StaleReasonTest, DamagedUninstallerSaysItIsDamaged)
     EXPECT_EQ(RunCommand(command), 6);
     SetupRun run;
     run.transcript = vel::test::ReadLines(transcript);
-    EXPECT_TRUE(run.Has("box owner=102 flags=0x10 caption=\"Fehler\" text=\"Fehler in der Installationsdatei\\nReason: "
-                        "The file or directory is corrupted and unreadable.\\r\\n\""))
+    EXPECT_TRUE(run.Has("box owner=102 flags=0x10 caption=\"Fehler\" text=\"Fehler in der Installationsdatei\\nThe "
+                        "package is damaged: its member \\\"uninstall.exe\\\" is not as it was packed. Please obtain a "
+                        "new copy of the package.\\nReason: The file or directory is corrupted and unreadable.\\r\\n\""))
         << run.All();
 }
 

@@ -13,12 +13,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 #include <unordered_map>
 
 #include "LzhufEncoder.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
+#include "src/Crc32.h"
+#include "src/MemberChecks.h"
 
 namespace {
 
@@ -121,7 +124,20 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
 struct EncodedMember {
     std::vector<uint8_t> bytes;
     std::string error;
+    MemberCheck check;  // of the member's own bytes, for the checksum member
 };
+
+// A member's header for `name` (Windows-1252), its time stamp and stored size.
+void PutHeader(std::vector<uint8_t>& out, const std::string& name, uint64_t time, uint32_t storedSize)
+{
+    out.insert(out.end(), kMemberMarker, kMemberMarker + sizeof kMemberMarker);
+    Put32(out, static_cast<uint32_t>(name.size() + 1));
+    out.insert(out.end(), name.begin(), name.end());
+    out.push_back(0);
+    Put32(out, static_cast<uint32_t>(time));
+    Put32(out, static_cast<uint32_t>(time >> 32));
+    Put32(out, storedSize);
+}
 
 bool EncodeMember(const std::string& name, const std::string& hostFile, EncodedMember& result)
 {
@@ -138,6 +154,7 @@ bool EncodeMember(const std::string& name, const std::string& hostFile, EncodedM
         return false;
     }
     const uint64_t time = ModificationTicks(hostFile);
+    result.check = MemberCheck{Crc32(0, data.data(), data.size()), data.size(), time};
     std::vector<uint8_t>& out = result.bytes;
     out.insert(out.end(), kMemberMarker, kMemberMarker + sizeof kMemberMarker);
     Put32(out, static_cast<uint32_t>(name.size() + 1));
@@ -211,6 +228,10 @@ bool PackageBuilder::AddMember(const std::string& name, const std::string& hostF
     const std::string fault = NameFault(name);
     if (!fault.empty()) {
         error = "member name '" + win::Utf8FromAnsi(name) + "' is not a plain Windows file name: " + fault;
+        return false;
+    }
+    if (FoldCase(name) == FoldCase(MemberChecksName)) {
+        error = "member name '" + win::Utf8FromAnsi(name) + "' is the package's checksum member, which velpack writes itself";
         return false;
     }
     const auto [at, added] = index_.emplace(FoldCase(name), members_.size());
@@ -324,6 +345,27 @@ bool PackageBuilder::Write(const std::string& hostStub, const std::string& hostO
             return false;
         }
     }
+    // The checksum member, stored as it is (the setup reads it without the decoder), in its place
+    // among the others by name. Its time stamp is the newest member's.
+    std::map<std::string, MemberCheck> checks;
+    uint64_t newest = 0;
+    for (size_t i = 0; i < members_.size(); ++i) {
+        checks[members_[i].name] = encoded[i].check;
+        newest = std::max(newest, encoded[i].check.time);
+    }
+    const std::string checksText = MemberChecksText(checks);
+    EncodedMember checksMember;
+    PutHeader(checksMember.bytes, MemberChecksName, newest, static_cast<uint32_t>(checksText.size()));
+    checksMember.bytes.insert(checksMember.bytes.end(), checksText.begin(), checksText.end());
+    size_t place = 0;
+    while (place < members_.size() && members_[place].name < std::string(MemberChecksName))
+        ++place;
+    encoded.insert(encoded.begin() + static_cast<std::ptrdiff_t>(place), std::move(checksMember));
+    if (encoded.size() > kMaxMembers) {
+        error = "too many members (" + std::to_string(members_.size()) + "); an archive holds at most 65534 besides its checksum member";
+        return false;
+    }
+
     uint64_t end = stub.size();
     for (const EncodedMember& m : encoded)
         end += m.bytes.size();
@@ -344,8 +386,8 @@ bool PackageBuilder::Write(const std::string& hostStub, const std::string& hostO
         ok = std::fwrite(encoded[i].bytes.data(), 1, encoded[i].bytes.size(), out) == encoded[i].bytes.size();
     std::vector<uint8_t> trailer;
     Put32(trailer, static_cast<uint32_t>(stub.size()));
-    trailer.push_back(static_cast<uint8_t>(members_.size()));
-    trailer.push_back(static_cast<uint8_t>(members_.size() >> 8));
+    trailer.push_back(static_cast<uint8_t>(encoded.size()));
+    trailer.push_back(static_cast<uint8_t>(encoded.size() >> 8));
     ok = ok && std::fwrite(trailer.data(), 1, trailer.size(), out) == trailer.size();
     ok = ok && std::fflush(out) == 0;
     const int savedErrno = errno;

@@ -23,6 +23,7 @@
 #include "src/ErrorState.h"
 #include "src/INSTOOL.h"
 #include "src/LZHUF.h"
+#include "src/MemberChecks.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ constexpr const char kUsage[] =
     "       velpack decode IN OUT\n"
     "       velpack build --stub FILE --out PACKAGE DIR [--member NAME=FILE ...]\n"
     "       velpack list PACKAGE\n"
-    "       velpack extract PACKAGE NAME OUT\n";
+    "       velpack extract PACKAGE NAME OUT\n"
+    "       velpack verify PACKAGE\n";
 
 int Fail(const std::string& message)
 {
@@ -367,8 +369,11 @@ int Extract(const std::string& package, const std::string& name, const std::stri
     TemporaryOutput target(out);
     int result = -24;  // -1: the temporary output cannot be made
     if (FindArchiveMember(ansiName.c_str(), index, nullptr, nullptr, nullptr) == 0) {
-        result = target.Create(error) ? ExtractArchiveMember(index, ansiName.c_str(), stream, target.Windows().c_str(), 1)
-                                      : -1;
+        // The checksum member is stored as it is; every other member is a compressed stream.
+        const int16_t compressed = crt::_stricmp(ansiName.c_str(), MemberChecksName) == 0 ? 0 : 1;
+        result = target.Create(error)
+                     ? ExtractArchiveMember(index, ansiName.c_str(), stream, target.Windows().c_str(), compressed)
+                     : -1;
     }
     crt::fclose(stream);
     FreeArchiveIndex(index);
@@ -385,6 +390,55 @@ int Extract(const std::string& package, const std::string& name, const std::stri
         return Fail(DecodeFailure("member '" + name + "' of '" + package + "'", out));
     }
     return target.Commit(error) ? 0 : Fail(error);
+}
+
+// Decodes every member as the setup would (into a scratch directory that is removed again) and says
+// which do not match the package's checksum member, or do not decode when the package has none.
+int Verify(const std::string& package)
+{
+    PackageArchiveIndex index;
+    int status = 0;
+    if (!LoadIndex(package, index, status))
+        return status;
+    crt::FILE* stream = crt::fopen(WindowsPath(package).c_str(), "rb");
+    if (stream == nullptr) {
+        FreeArchiveIndex(index);
+        return Fail("cannot read '" + package + "': " + LastErrorText());
+    }
+    std::error_code ignored;
+    std::string scratch = (std::filesystem::temp_directory_path(ignored) / "velpack-verify-XXXXXX").string();
+    if (mkdtemp(scratch.data()) == nullptr) {
+        crt::fclose(stream);
+        FreeArchiveIndex(index);
+        return Fail("cannot make a scratch directory: " + std::string(std::strerror(errno)));
+    }
+    const std::string target = WindowsPath(scratch + "/member");
+    bool listed = false;
+    unsigned damaged = 0;
+    unsigned checked = 0;
+    for (unsigned i = 0; i < index.MemberCount; ++i) {
+        const std::string name = index.Names[i];
+        if (crt::_stricmp(name.c_str(), MemberChecksName) == 0) {
+            listed = true;
+            continue;
+        }
+        ++checked;
+        const int result = ExtractArchiveMember(index, name.c_str(), stream, target.c_str(), 1);
+        (void)DeleteFile(target.c_str());
+        if (result != 0) {
+            ++damaged;
+            std::printf("%s: damaged\n", win::Utf8FromAnsi(name).c_str());
+        }
+    }
+    crt::fclose(stream);
+    FreeArchiveIndex(index);
+    std::filesystem::remove_all(scratch, ignored);
+    if (damaged != 0)
+        return Fail("'" + package + "' is damaged: " + std::to_string(damaged) + " of " + std::to_string(checked) +
+                    " members are not as they were packed");
+    std::printf("%s: %u members, %s\n", package.c_str(), checked,
+                listed ? "each as it was packed" : "each decodes (the package has no checksum member)");
+    return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the report");
 }
 
 }  // namespace
@@ -407,6 +461,11 @@ int main(int argc, char** argv)
         if (argc != 3)
             return Usage("list needs PACKAGE");
         return List(argv[2]);
+    }
+    if (command == "verify") {
+        if (argc != 3)
+            return Usage("verify needs PACKAGE");
+        return Verify(argv[2]);
     }
     if (command == "extract") {
         if (argc != 5)
