@@ -1,6 +1,7 @@
 // AfxRunApplication: command line, backend choice, the answer file checked before anything is shown, exit codes.
 #include "ScriptUi.h"
 
+#include "platform/ui/UiChooser.h"
 #include "platform/ui/gui/GuiRegistration.h"
 
 #include <cstdlib>
@@ -79,6 +80,28 @@ TEST_F(RunApplicationDeathTest, UnavailableBackendIsReported)
         std::exit(AfxRunApplication(1, argv));
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(2), "console user interface needs");
+}
+
+// Guards the reading of VELMORIX_UI: only "gui", "console" and "script:FILE" name a backend.
+// Anything else, a bare "script" or an argument to a backend that takes none included, is
+// refused with exit 2; an answer file that cannot be read is the scripted backend's 64.
+TEST(UiChooser, OnlyTheBackendsNamesAreTaken)
+{
+    for (const char* name : {"nonsense", "script", "scripted:x", "gui:x", "console:", "GUI"}) {
+        setenv("VELMORIX_UI", name, 1);
+        std::string error;
+        int exitCode = 0;
+        EXPECT_EQ(CreateUiBackendFromEnvironment(error, exitCode), nullptr) << name;
+        EXPECT_EQ(exitCode, 2) << name;
+        EXPECT_EQ(error.rfind("velmorix: unknown user interface VELMORIX_UI='" + std::string(name) + "' (", 0), 0u)
+            << error;
+    }
+    setenv("VELMORIX_UI", ("script:" + testing::TempDir() + "no-such-answers.txt").c_str(), 1);
+    std::string error;
+    int exitCode = 0;
+    EXPECT_EQ(CreateUiBackendFromEnvironment(error, exitCode), nullptr);
+    EXPECT_EQ(exitCode, kScriptExitBadAnswerFile) << error;
+    unsetenv("VELMORIX_UI");
 }
 
 // Guards the default choice: the GUI only when DISPLAY names an X server that

@@ -30,11 +30,11 @@ struct UiWindow {
     std::string className;
     int controlId = 0;     // the control id within its dialog (IDC_STATIC is -1); 0 for a dialog
     int templateId = 0;    // a dialog: the id of its template (0 for a message box)
-    uint32_t style = 0;      // WS_*, BS_*, ES_*, SS_*, LBS_* as the template gives them (WS_VISIBLE/WS_DISABLED: see visible/enabled)
+    uint32_t style = 0;    // WS_*, BS_*, ES_*, SS_*, LBS_* as the template gives them (WS_VISIBLE/WS_DISABLED: see visible/enabled)
     uint32_t exStyle = 0;
-    uint32_t boxType = 0;     // a message box: its MB_ flags
+    uint32_t boxType = 0;  // a message box: its MB_ flags
     std::string text;      // Windows-1252; a dialog's caption
-    vel::Rect rect{};         // a dialog: screen coordinates; a control: client coordinates of its dialog
+    vel::Rect rect{};      // a dialog: screen coordinates; a control: client coordinates of its dialog
     UiWindow* parent = nullptr;           // a control: its dialog; a dialog: its owner (null: none)
     std::vector<UiWindow*> children;      // a dialog's controls in template (tab) order
     bool enabled = true;
