@@ -11,7 +11,9 @@ start)
   rm -f "$dir/ready" "$dir/display"
   mkfifo "$dir/ready"
   # The server writes its display number into the pipe once it accepts connections (-displayfd).
-  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/ready" </dev/null >"$dir/log" 2>&1 &
+  # It must not reset when its last client leaves (-noreset): each GUI test is a process of its
+  # own, and the next one's connection was refused while the server was resetting.
+  setsid Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$dir/ready" </dev/null >"$dir/log" 2>&1 &
   echo $! >"$dir/pid"
   number=""
   read -r number <"$dir/ready" || true
