@@ -108,7 +108,10 @@ TEST(ConsolePages, HostPageColumnsHeadsAndHintAtEverySize)
         std::vector<std::string> lines;
         PageDlg page(164, FillHostList);
         RunPage(page, [&] {
+            // The page is drawn piece by piece: wait for its last pieces, the hint's end and the buttons.
             session.WaitForText("AutoCAD 2000i");
+            session.WaitForText("wird.");
+            session.WaitForText("Abbrechen");
             lines = VtScreenLines(session);
         });
         const std::string screen = session.Screen();
@@ -151,7 +154,11 @@ TEST(ConsolePages, TextPageEdgesAt80x24)
         d.SetDlgItemText(IDCANCEL, "Cancel");
     });
     RunPage(page, [&] {
+        // The page is drawn piece by piece: wait for the text and the buttons.
         session.WaitForText("Welcome");
+        session.WaitForText("<Next >");
+        session.WaitForText("< Back>");
+        session.WaitForText("Cancel");
         screen = session.Screen();
         for (int i = 0; i < 6 && session.Backend().FocusedControlId() != 1001; ++i)
             session.Press(keys::kTab);
