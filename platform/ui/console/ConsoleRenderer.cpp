@@ -21,6 +21,8 @@ constexpr int kBstIndeterminate = 2;
 // The mnemonic letter's colours: on a control, and on the focused one.
 constexpr int kMarkColor = NEWT_COLORSET_CUSTOM(1);
 constexpr int kActiveMarkColor = NEWT_COLORSET_CUSTOM(2);
+// The selected text of the focused edit (all of it after Tab, as the system selects it).
+constexpr int kSelectionColor = NEWT_COLORSET_CUSTOM(3);
 
 // newt's windows nest at most 20 deep.
 constexpr size_t kMaxWindows = 18;
@@ -82,6 +84,15 @@ std::string ExpandTabs(const std::string& item, const UiWindow& list)
         out.append(static_cast<size_t>(next - at), ' ');
     }
     return out;
+}
+
+// The characters of a UTF-8 text.
+size_t Utf8Length(const std::string& text)
+{
+    size_t n = 0;
+    for (char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
 }
 
 std::string Fit(const std::string& text, int width)
@@ -481,6 +492,19 @@ void ConsoleRenderer::DrawEdit(const Slot& s)
     newtFormAddComponent(Form(m_form), entry);
     if (!s.focused)
         return;
+    // The selection the focus brought, in its own colour while typing would replace it.
+    const int length = static_cast<int>(c.text.size());
+    const int selA = Clamp(std::min(c.selStart, c.selEnd), 0, length);
+    const int selB = Clamp(std::max(c.selStart, c.selEnd), 0, length);
+    if (view.selectionLive && selA < selB && length < cell.width) {
+        const std::string before = Show(c.text.substr(0, static_cast<size_t>(selA)));
+        Mark mark;
+        mark.col = s.left + cell.col + static_cast<int>(m_text.Utf8() ? Utf8Length(before) : before.size());
+        mark.row = s.top + cell.row;
+        mark.text = Show(c.text.substr(static_cast<size_t>(selA), static_cast<size_t>(selB - selA)));
+        mark.color = kSelectionColor;
+        m_marks.push_back(mark);
+    }
     if (!readOnly && c.enabled) {
         m_focusComponent = entry;
         m_cursorVisible = true;
@@ -1016,6 +1040,7 @@ void ConsoleRenderer::Render(const UiHost& host, const std::vector<HWND>& dialog
     if (!m_colorsSet) {
         newtSetColor(kMarkColor, const_cast<char*>("red"), const_cast<char*>("lightgray"));
         newtSetColor(kActiveMarkColor, const_cast<char*>("yellow"), const_cast<char*>("red"));
+        newtSetColor(kSelectionColor, const_cast<char*>("white"), const_cast<char*>("blue"));
         m_colorsSet = true;
     }
     SLsmg_set_color(NEWT_COLORSET_ROOT);
@@ -1051,7 +1076,7 @@ void ConsoleRenderer::Render(const UiHost& host, const std::vector<HWND>& dialog
     const int cursorCol = m_cursorRow >= 0 ? m_cursorCol : 0;
     for (const Mark& mark : m_marks) {
         SLsmg_gotorc(mark.row, mark.col);
-        SLsmg_set_color(mark.active ? kActiveMarkColor : kMarkColor);
+        SLsmg_set_color(mark.color ? mark.color : mark.active ? kActiveMarkColor : kMarkColor);
         SLsmg_write_string(const_cast<char*>(mark.text.c_str()));
     }
     SLsmg_gotorc(cursorRow, cursorCol);

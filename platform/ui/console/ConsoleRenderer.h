@@ -74,6 +74,7 @@ private:
         int col = 0, row = 0;
         std::string text;
         bool active = false;
+        int color = 0;  // another colour set than a mnemonic's (0: the mnemonic's)
     };
     void DrawBackground(const UiWindow& dialog, const std::vector<DrawOp>& ops);
     void DrawDialog(const UiHost& host, const UiWindow& dialog, const std::map<HWND, std::vector<DrawOp>>& ops,
