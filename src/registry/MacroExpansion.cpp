@@ -25,7 +25,8 @@ CString ExpandMacro(CString& text, const char* macro, const char* value)
 CString ExpandTime(CString& text)
 {
     CString now;
-    now.Format("%ld", static_cast<long>(std::time(nullptr)));
+    // All the digits of the time, also where long has 32 bits (Win32) and past 2038.
+    now.Format("%lld", static_cast<long long>(std::time(nullptr)));
     return ExpandMacro(text, MacroTime, now);
 }
 
