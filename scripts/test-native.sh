@@ -40,7 +40,7 @@ wineboot -i >/dev/null 2>&1
 ctest --test-dir build-win32 -j "$jobs" --output-on-failure ${ctest_args[@]+"${ctest_args[@]}"}
 
 # The scenario suite under Wine (its own prefixes, made from build-win32/wine-template). Not yet
-# native: host-running (the setup does not see the host object that velstart registers in Wine's
-# running-object table, and the run hangs until it is killed), the fault-injection and kill tests
-# (their faults and kills are made on the simulated machine and its processes).
-scripts/native-scenarios.sh build build-win32 "$jobs" 'Scenarios/*:-*host_running*'
+# native: the fault-injection and kill tests (their faults and kills are made on the simulated
+# machine and its processes: a registry key marked not writable, a read-only file, which Wine
+# running as root writes all the same, a killed host process).
+scripts/native-scenarios.sh build build-win32 "$jobs" 'Scenarios/*'

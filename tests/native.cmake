@@ -2,7 +2,9 @@
 # are about the program rather than the simulated machine, cross-built with GoogleTest and run by
 # ctest under Wine (CMAKE_CROSSCOMPILING_EMULATOR), and velstart for the scenario runs under Wine
 # (scripts/native-scenarios.sh). WINEPREFIX names the prefix the tests run in.
-vel_tool(velstart ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/velstart velwin)
+# (velstart is written on <windows.h> alone and links only the system's libraries.)
+add_executable(velstart ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/velstart/main.cpp)
+target_link_libraries(velstart PRIVATE ole32 oleaut32 uuid)
 
 # The tests of the other folders make their files on a simulated machine (TempMachine, the
 # scenario machine); those that need none run here, with the native platform's own tests.
