@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,34 @@ int Extract(const std::string& package, const std::string& name, const std::stri
     return target.Commit(error) ? 0 : Fail(error);
 }
 
+// A new directory of its own below the temporary directory (mkdtemp is POSIX only): a random
+// name, tried again while one of that name exists.
+bool MakeScratchDirectory(const std::string& prefix, std::string& path, std::string& why)
+{
+    std::error_code failed;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(failed);
+    if (failed) {
+        why = failed.message();
+        return false;
+    }
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        const std::filesystem::path candidate = base / (prefix + suffix);
+        if (std::filesystem::create_directory(candidate, failed)) {
+            path = candidate.string();
+            return true;
+        }
+        if (failed) {
+            why = failed.message();
+            return false;
+        }
+    }
+    why = "every name tried exists";
+    return false;
+}
+
 // Decodes every member as the setup would (into a scratch directory that is removed again) and says
 // which do not match the package's checksum member, or do not decode when the package has none.
 int Verify(const std::string& package)
@@ -405,12 +434,12 @@ int Verify(const std::string& package)
         FreeArchiveIndex(index);
         return Fail("cannot read '" + package + "': " + LastErrorText());
     }
-    std::error_code ignored;
-    std::string scratch = (std::filesystem::temp_directory_path(ignored) / "velpack-verify-XXXXXX").string();
-    if (mkdtemp(scratch.data()) == nullptr) {
+    std::string scratch;
+    std::string why;
+    if (!MakeScratchDirectory("velpack-verify-", scratch, why)) {
         crt::fclose(stream);
         FreeArchiveIndex(index);
-        return Fail("cannot make a scratch directory: " + std::string(std::strerror(errno)));
+        return Fail("cannot make a scratch directory: " + why);
     }
     const std::string target = WindowsPath(scratch + "/member");
     bool listed = false;
@@ -432,6 +461,7 @@ int Verify(const std::string& package)
     }
     crt::fclose(stream);
     FreeArchiveIndex(index);
+    std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
     if (damaged != 0)
         return Fail("'" + package + "' is damaged: " + std::to_string(damaged) + " of " + std::to_string(checked) +

@@ -21,6 +21,8 @@ namespace crt {
 struct FILE {
     std::FILE* stream = nullptr;
     std::string path;
+    WriteObserver observer = nullptr;
+    void* observerContext = nullptr;
 };
 
 namespace {
@@ -84,6 +86,16 @@ bool WriteAllowed(FILE* stream, size_t size)
     return false;
 }
 
+// Writes the caller's bytes (the hook asked first, the observer shown them); true when all went.
+bool Write(FILE* stream, const void* data, size_t size)
+{
+    if (!WriteAllowed(stream, size))
+        return false;
+    if (stream->observer != nullptr && size > 0)
+        stream->observer(stream->observerContext, data, size);
+    return std::fwrite(data, 1, size, stream->stream) == size;
+}
+
 }  // namespace
 
 FILE* fopen(const char* path, const char* mode)
@@ -103,7 +115,7 @@ FILE* fopen(const char* path, const char* mode)
     std::FILE* opened = std::fopen(path, mode);
     if (opened == nullptr)
         return nullptr;  // the runtime set errno, the system the last error
-    FILE* stream = new FILE{opened, path};
+    FILE* stream = new FILE{opened, path, nullptr, nullptr};
     StreamRegistry& registry = Streams();
     std::lock_guard<std::mutex> lock(registry.mutex);
     registry.open.insert(stream);
@@ -118,6 +130,12 @@ void SetOpenFaultHook(OpenFaultHook hook)
 void SetWriteFaultHook(WriteFaultHook hook)
 {
     g_writeFaultHook.store(hook);
+}
+
+void SetWriteObserver(FILE* stream, WriteObserver observer, void* context)
+{
+    stream->observer = observer;
+    stream->observerContext = context;
 }
 
 int fclose(FILE* stream)
@@ -157,9 +175,9 @@ size_t fread(void* buffer, size_t size, size_t count, FILE* stream)
 
 size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream)
 {
-    if (!WriteAllowed(stream, size * count))
+    if (size == 0 || count == 0)
         return 0;
-    return std::fwrite(buffer, size, count, stream->stream);
+    return Write(stream, buffer, size * count) ? count : 0;
 }
 
 int fgetc(FILE* stream)
@@ -169,9 +187,8 @@ int fgetc(FILE* stream)
 
 int fputc(int c, FILE* stream)
 {
-    if (!WriteAllowed(stream, 1))
-        return EOF_;
-    return std::fputc(c, stream->stream);
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return Write(stream, &byte, 1) ? byte : EOF_;
 }
 
 char* fgets(char* buffer, int size, FILE* stream)
@@ -181,9 +198,7 @@ char* fgets(char* buffer, int size, FILE* stream)
 
 int fputs(const char* text, FILE* stream)
 {
-    if (!WriteAllowed(stream, std::strlen(text)))
-        return EOF_;
-    return std::fputs(text, stream->stream);
+    return Write(stream, text, std::strlen(text)) ? 0 : EOF_;
 }
 
 int fprintf(FILE* stream, const char* format, ...)
@@ -206,9 +221,7 @@ int vfprintf(FILE* stream, const char* format, va_list args)
     std::string text(static_cast<size_t>(length) + 1, '\0');
     std::vsnprintf(text.data(), text.size(), format, args);
     text.resize(static_cast<size_t>(length));
-    if (!WriteAllowed(stream, text.size()))
-        return -1;
-    return std::fwrite(text.data(), 1, text.size(), stream->stream) == text.size() ? length : -1;
+    return Write(stream, text.data(), text.size()) ? length : -1;
 }
 
 int fseek(FILE* stream, long offset, int origin)
