@@ -24,9 +24,14 @@ private:
     DWORD m_error;
 };
 
+// Only a path that is surely not there counts as missing: one that cannot be looked at (no
+// access, say) is taken as there, so that nothing of the machine is recorded as the run's own.
 bool Exists(const CString& path)
 {
-    return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
+    if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 // The prefixes of `path` at each backslash, and the path itself: "C:\a\b" gives "C:", "C:\a", "C:\a\b".
@@ -46,8 +51,9 @@ std::vector<CString> Prefixes(const CString& path)
 bool KeyExists(HKEY root, const CString& subkey)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(root, subkey, 0, KEY_READ, &key) != 0)
-        return false;
+    const LONG status = RegOpenKeyEx(root, subkey, 0, KEY_READ, &key);
+    if (status != 0)
+        return status != static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     RegCloseKey(key);
     return true;
 }
