@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ui/script/RecordingBackend.h"
 #include "platform/ui/script/ScriptRegistration.h"
 #include "platform/ui/seam/UiDriver.h"
 #ifdef VEL_UI_HAVE_GUI
@@ -59,9 +60,9 @@ const bool g_registered = (SetUiBackendChooser(&CreateUiBackendFromEnvironment),
 
 }  // namespace
 
-std::unique_ptr<UiBackend> CreateUiBackendFromEnvironment(std::string& error, int& exitCode)
+// The backend itself, before a transcript or an answer file of its run is asked for.
+static std::unique_ptr<UiBackend> ChooseBackend(std::string& error, int& exitCode)
 {
-    (void)g_registered;
     const char* choice = std::getenv("VELMORIX_UI");
     if (!choice || !*choice) {
         for (const KnownBackend& b : kBackends) {
@@ -90,4 +91,24 @@ std::unique_ptr<UiBackend> CreateUiBackendFromEnvironment(std::string& error, in
     exitCode = 2;
     error = "velmorix: unknown user interface VELMORIX_UI='" + name + "' (win32, gui, console or script:FILE)";
     return nullptr;
+}
+
+std::unique_ptr<UiBackend> CreateUiBackendFromEnvironment(std::string& error, int& exitCode)
+{
+    (void)g_registered;
+    std::unique_ptr<UiBackend> backend = ChooseBackend(error, exitCode);
+    // The scripted backend writes its own transcript; any other leaves one (VELMORIX_TRANSCRIPT)
+    // and an answer file of the user's actions (VELMORIX_RECORD) when asked to.
+    if (!backend || std::strcmp(backend->Name(), "script") == 0)
+        return backend;
+    const char* transcript = std::getenv("VELMORIX_TRANSCRIPT");
+    const char* record = std::getenv("VELMORIX_RECORD");
+    const std::string transcriptPath = transcript ? transcript : "";
+    const std::string recordPath = record ? record : "";
+    if (transcriptPath.empty() && recordPath.empty())
+        return backend;
+    std::unique_ptr<UiBackend> wrapped = RecordingBackend::Wrap(std::move(backend), transcriptPath, recordPath, error);
+    if (!wrapped)
+        exitCode = 2;
+    return wrapped;
 }

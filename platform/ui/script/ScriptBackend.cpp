@@ -92,6 +92,20 @@ std::unique_ptr<ScriptBackend> ScriptBackend::FromText(const std::string& answer
     return backend;
 }
 
+std::unique_ptr<ScriptBackend> ScriptBackend::Recorder(const std::string& transcriptPath, SIZE screen,
+                                                       std::string& error)
+{
+    std::unique_ptr<ScriptBackend> backend(new ScriptBackend);
+    if (!backend->m_transcript.Open(transcriptPath)) {
+        error = "velmorix: the transcript " + transcriptPath + " (VELMORIX_TRANSCRIPT) cannot be created";
+        return nullptr;
+    }
+    backend->m_recorder = true;
+    backend->m_screen = screen;
+    backend->m_transcript.Write("start screen=" + std::to_string(screen.cx) + "x" + std::to_string(screen.cy));
+    return backend;
+}
+
 std::unique_ptr<UiBackend> ScriptBackend::Open(const std::string& answerPath, const std::string& transcriptPath,
                                                std::string& error, int& exitCode)
 {
@@ -170,6 +184,8 @@ void ScriptBackend::WindowCreated(const UiWindow& dialog)
         m_transcript.Write("box owner=" + (dialog.parent ? Name(*dialog.parent) : std::string("none")) +
                            " flags=" + Hex(dialog.boxType) + " caption=" + Transcript::Quote(dialog.text) +
                            " text=" + Transcript::Quote(text));
+        if (m_recorder)
+            return;  // the user answers it
         // A box takes the next answer: it must be for this box.
         const Answer* answer = NextAnswer();
         const bool matches = answer && answer->target == Answer::Target::Box &&

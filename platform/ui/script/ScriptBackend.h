@@ -33,6 +33,16 @@ public:
     static std::unique_ptr<ScriptBackend> FromText(const std::string& answers, std::string& error,
                                                    const std::string& transcriptPath = "");
 
+    // The transcript's writer for another backend's run (VELMORIX_TRANSCRIPT with the GUI or the
+    // console): the same lines, for a screen of `screen`, and no answers of its own (RecordingBackend
+    // writes the answer lines). Null with `error` when the transcript cannot be created.
+    static std::unique_ptr<ScriptBackend> Recorder(const std::string& transcriptPath, SIZE screen, std::string& error);
+    // Appends a line to the transcript.
+    void WriteLine(const std::string& line) { m_transcript.Write(line); }
+    // Holds the lines back, or writes them after all (see Transcript::Hold).
+    void HoldLines(bool hold) { m_transcript.Hold(hold); }
+    std::vector<std::string> TakeHeldLines() { return m_transcript.TakeHeld(); }
+
     const char* Name() const override { return "script"; }
     FontMetrics MeasureFont(const FontSpec& font) override;
     SIZE TextExtent(const FontSpec& font, const std::string& text) override;
@@ -81,6 +91,7 @@ private:
     static std::string Name(const UiWindow& window);
 
     Transcript m_transcript;
+    bool m_recorder = false;  // writes another backend's run: takes no answers
     std::vector<Answer> m_answers;
     size_t m_next = 0;
     SIZE m_screen{1024, 768};

@@ -18,6 +18,10 @@ bool Transcript::Open(const std::string& path)
 
 void Transcript::Write(const std::string& line)
 {
+    if (m_holding) {
+        m_held.push_back(line);
+        return;
+    }
     m_lines.push_back(line);
     if (m_file) {
         std::fputs(line.c_str(), m_file);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/WinUserTypes.h"
@@ -19,6 +20,9 @@ public:
     // Appends one line (already UTF-8) and flushes it, so that it survives an abrupt end.
     void Write(const std::string& line);
     const std::vector<std::string>& Lines() const { return m_lines; }
+    // While held, lines are kept back (for a recorder that writes what an action did after the action's own line).
+    void Hold(bool hold) { m_holding = hold; }
+    std::vector<std::string> TakeHeld() { return std::exchange(m_held, {}); }
 
     // A Windows-1252 text as a quoted UTF-8 text with \" \\ \n \r \t escapes.
     static std::string Quote(const std::string& ansi);
@@ -28,4 +32,6 @@ public:
 private:
     std::FILE* m_file = nullptr;
     std::vector<std::string> m_lines;
+    bool m_holding = false;
+    std::vector<std::string> m_held;
 };
