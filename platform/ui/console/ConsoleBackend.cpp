@@ -413,8 +413,9 @@ void ConsoleBackend::NoteFocus()
     if (handle == m_focus)
         return;
     m_focus = handle;
-    // An edit the focus comes to shows the class library's selection, the caret at its end.
-    if (focus && IsEdit(focus)) {
+    // An edit the focus comes to with a selection (all of its text after Tab) shows it, the caret at its end;
+    // without one the caret stays where it was.
+    if (focus && IsEdit(focus) && focus->selStart != focus->selEnd) {
         ConsoleRenderer::ControlView& view = m_renderer.View(handle);
         view.selectionLive = true;
         view.caret = std::clamp(std::max(focus->selStart, focus->selEnd), 0, static_cast<int>(focus->text.size()));
