@@ -69,7 +69,7 @@ public:
     int DrawText(const CString& text, LPRECT rect, UINT format);
     CSize GetTextExtent(LPCSTR text, int count) const;
     CSize GetTextExtent(const CString& text) const;
-    // Height and average character width of the selected font.
+    // Height and average character width of the selected font (the drawing tests read the metrics with it).
     void GetTextMetrics(int& height, int& averageCharWidth) const;
 
     const FontSpec& CurrentFont() const;

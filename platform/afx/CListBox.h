@@ -6,6 +6,9 @@
 // Indexes count from 0; LB_ERR (-1) means none. Comparisons of texts (sorting,
 // FindString, FindStringExact, SelectString) do not regard case. A search
 // starts behind `startAfter` (-1: at the first entry) and goes round the list.
+// The program adds, resets and reads the selection; DeleteString, GetCount,
+// FindStringExact and SelectString only the tests call, to drive the list
+// box's messages through the class the program uses.
 class CListBox : public CWnd {
 public:
     int AddString(LPCSTR text);

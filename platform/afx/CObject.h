@@ -26,6 +26,7 @@ public:
     // Classes that are not serialized keep this, which does nothing.
     virtual void Serialize(CArchive& archive);
 
+    // Only the tests call it, to check the run-time class the program's classes declare.
     bool IsKindOf(const CRuntimeClass* runtimeClass) const;
 
     static const CRuntimeClass classCObject;

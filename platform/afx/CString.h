@@ -52,7 +52,7 @@ public:
     CString Left(int count) const;
     CString Right(int count) const;
     CString Mid(int first) const;
-    CString Mid(int first, int count) const;
+    CString Mid(int first, int count) const;  // only the tests cut with a count
 
     // The string-table text `id` of the resource module in force; FALSE (and empty) when it has none.
     int LoadString(unsigned int id);

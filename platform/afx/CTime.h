@@ -14,6 +14,7 @@ public:
     // A file time (UTC) in local time, cut to whole seconds; `dst` as for mktime
     // (-1: daylight-saving time is found out automatically).
     CTime(const FILETIME& fileTime, int dst = -1);
+    // Local time from its fields (the program takes its times from files; the tests make theirs so).
     CTime(int year, int month, int day, int hour, int minute, int second, int dst = -1);
 
     std::time_t GetTime() const { return m_time; }

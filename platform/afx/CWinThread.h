@@ -29,7 +29,8 @@ public:
     HANDLE m_hThread = nullptr;
     DWORD m_nThreadID = 0;
 
-    // Starts the thread (held back with CREATE_SUSPENDED until ResumeThread).
+    // Starts the thread (held back with CREATE_SUSPENDED until ResumeThread). The program
+    // starts its workers at once; ResumeThread and GetExitCode only the tests call.
     BOOL CreateThread(DWORD flags = 0, UINT stackSize = 0, void* security = nullptr);
     DWORD ResumeThread();
     BOOL SetThreadPriority(int priority);

@@ -49,7 +49,7 @@ public:
     BOOL SubclassWindow(HWND window);
 
     CWnd* GetDlgItem(int id) const;
-    int GetDlgCtrlID() const;
+    int GetDlgCtrlID() const;  // only the tests call it (and GetFocus): they read where the focus is
     CWnd* GetParent() const;
     void SetDlgItemText(int id, LPCSTR text);
     int GetDlgItemText(int id, CString& text) const;
@@ -94,6 +94,7 @@ public:
     void ValidateRect(LPCRECT rect);
 
     // A device context for drawing on the client area outside WM_PAINT; give it back with ReleaseDC.
+    // The program makes its client contexts with CClientDC; the drawing tests use these.
     CDC* GetDC();
     int ReleaseDC(CDC* dc);
 

@@ -52,7 +52,7 @@ public:
     bool FindBitmap(int id, std::vector<uint8_t>& dib) const;
     // The icon group and its images, as stored (RT_GROUP_ICON, then RT_ICON by id).
     bool FindIconGroup(int id, std::vector<uint8_t>& group) const;
-    bool FindIconImage(int id, std::vector<uint8_t>& image) const;
+    bool FindIconImage(int id, std::vector<uint8_t>& image) const;  // only the resource tests read single images
 
     // Standard resource types (ordinals).
     static constexpr int RT_ICON_ = 3;
