@@ -2,6 +2,7 @@
 #include "platform/ui/script/RecordingBackend.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/ui/script/AnswerFile.h"
 #include "platform/ui/script/Transcript.h"
@@ -227,7 +228,11 @@ bool RecordingBackend::WriteRecordFile()
     for (const std::string& line : m_lines)
         ok = ok && std::fputs((line + "\n").c_str(), file) >= 0;
     ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), m_recordPath.c_str()) != 0) {
+    // std::filesystem::rename replaces the earlier file on every platform (std::rename does not on Windows).
+    std::error_code error;
+    if (ok)
+        std::filesystem::rename(temporary, m_recordPath, error);
+    if (!ok || error) {
         std::remove(temporary.c_str());
         return false;
     }
