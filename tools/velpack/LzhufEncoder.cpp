@@ -220,7 +220,15 @@ unsigned LzhufEncoder::FindMatches(size_t i, unsigned limit, Match* found)
         if (distance > kRingSize)
             break;
         const uint8_t* c = &window_[static_cast<size_t>(candidate)];
-        if (c[best] == key[best]) {
+        // A candidate can only do better if it agrees in the last four bytes of a match one
+        // longer than the best (in the first three, while there is none).
+        const unsigned at = best > kThreshold ? best - 3 : 0;
+        uint32_t tailKey;
+        uint32_t tailCandidate;
+        std::memcpy(&tailKey, key + at, 4);
+        std::memcpy(&tailCandidate, c + at, 4);
+        const uint32_t mask = best > kThreshold ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        if (((tailKey ^ tailCandidate) & mask) == 0) {
             const unsigned length = CommonLength(key, c, limit);
             if (length > best) {
                 best = length;

@@ -10,7 +10,7 @@
 // every length the chain improves on. A block of positions is then parsed for the fewest bits
 // under the code lengths the adaptive model has at the block's start (a literal or a match of
 // any length up to the one found, with its position code), and coded with the live model.
-// One encoder per thread; about 400 KiB besides a copy of the input.
+// One encoder per thread; about 150 KiB besides a copy of the input.
 class LzhufEncoder {
 public:
     // Largest input a stream can describe (its size field has 32 bits).
@@ -49,8 +49,8 @@ private:
         uint16_t length;
         uint16_t distance;  // 1 ... 4096 bytes back
     };
-    static constexpr unsigned kHashBits = 15;
-    static constexpr unsigned kChainSlots = 1u << 16;  // more than the window: no slot is reused within it
+    static constexpr unsigned kHashBits = 14;
+    static constexpr unsigned kChainSlots = 1u << 13;  // twice the window: no slot is reused within it
     static constexpr unsigned kMaxChain = 16;          // candidates tried per position
     static constexpr unsigned kNiceLength = 24;        // a match this long is taken without parsing inside it
     static constexpr unsigned kBlock = 4096;           // positions parsed under one set of code lengths
