@@ -417,8 +417,10 @@ LONG RegistryStore::RunErased(bool write, LONG (*call)(void*), void* body)
         status = static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
     }
     if (nested) {
-        if (status != 0)
+        if (status != 0) {
             Exec("ROLLBACK TO regcall");
+            ForgetChildren();  // it may have found keys that it had made
+        }
         Exec("RELEASE regcall");
         return status;
     }
@@ -447,8 +449,10 @@ LONG RegistryStore::BeginTransaction()
     m_mutex.lock();
     ThreadMessage().clear();
     LONG status = EnsureOpen();
-    if (status == 0 && m_depth == 0)
+    if (status == 0 && m_depth == 0) {
+        ForgetChildren();
         status = Exec("BEGIN IMMEDIATE");
+    }
     if (status != 0) {
         m_mutex.unlock();
         return status;
@@ -471,6 +475,7 @@ LONG RegistryStore::EndTransaction(bool commit)
     if (!commit)
         m_abort = true;
     if (--m_depth == 0) {
+        ForgetChildren();
         status = Exec(m_abort ? "ROLLBACK" : "COMMIT");
         if (status != 0 && sqlite3_get_autocommit(m_db) == 0)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -531,13 +536,24 @@ LONG RegistryStore::GetKey(RegKeyId id, RegKeyRecord& key)
 
 LONG RegistryStore::FindChild(RegKeyId parent, std::string_view name, RegKeyRecord& child)
 {
+    const std::string folded = RegFoldName(name);
+    std::string cacheKey;
+    if (m_depth > 0) {
+        cacheKey = std::to_string(parent);
+        cacheKey += '\0';
+        cacheKey += folded;
+        const auto cached = m_childCache.find(cacheKey);
+        if (cached != m_childCache.end()) {
+            child = cached->second;
+            return 0;
+        }
+    }
     sqlite3_stmt* s = Prepare(
         "SELECT id, name, class, written, depth, denywrite FROM keys WHERE parent = ?1 AND uname = ?2");
     if (!s)
         return Fail(sqlite3_errcode(m_db), "cannot look up a key");
     StatementUse use(s);
     sqlite3_bind_int64(s, 1, parent);
-    const std::string folded = RegFoldName(name);
     BindText(s, 2, folded);
     bool row = false;
     if (const LONG status = Step(s, row))
@@ -547,6 +563,8 @@ LONG RegistryStore::FindChild(RegKeyId parent, std::string_view name, RegKeyReco
     child.id = sqlite3_column_int64(s, 0);
     child.parent = parent;
     ReadKeyColumns(s, child);
+    if (m_depth > 0)
+        m_childCache.emplace(std::move(cacheKey), child);
     return 0;
 }
 
@@ -827,6 +845,7 @@ LONG RegistryStore::DeleteValue(RegKeyId key, std::string_view name)
 
 LONG RegistryStore::DeleteKey(const RegKeyRecord& key)
 {
+    ForgetChildren();
     sqlite3_stmt* vals = Prepare("DELETE FROM vals WHERE key = ?1");
     sqlite3_stmt* keys = Prepare("DELETE FROM keys WHERE id = ?1");
     sqlite3_stmt* touch = Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
@@ -847,6 +866,7 @@ LONG RegistryStore::DeleteKey(const RegKeyRecord& key)
 
 LONG RegistryStore::SetDenyWrite(RegKeyId id, bool deny)
 {
+    ForgetChildren();
     sqlite3_stmt* s = Prepare(
         "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
         " UPDATE keys SET denywrite = ?2 WHERE id IN sub");
@@ -873,6 +893,7 @@ LONG RegistryStore::SubtreeDenied(RegKeyId id, bool& denied)
 
 LONG RegistryStore::DeleteSubtree(const RegKeyRecord& key, bool keepKey)
 {
+    ForgetChildren();
     sqlite3_stmt* vals = Prepare(
         "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
         " DELETE FROM vals WHERE key IN sub");

@@ -167,6 +167,13 @@ private:
                  const EnumQueries& queries, Read read);
     std::unordered_map<RegKeyId, EnumCursor> m_subkeyCursors;  // guarded by m_mutex
     std::unordered_map<RegKeyId, EnumCursor> m_valueCursors;   // guarded by m_mutex
+    // Keys found by name during an explicit transaction (parent id, NUL, folded name): while it
+    // holds the database's write lock no other process changes a key, so a path opened again
+    // (a value phase opens the same key for every value) is walked without a query per name.
+    // Emptied when the transaction ends, when a call in it is taken back, and when a key is
+    // deleted or its writability changes.
+    std::unordered_map<std::string, RegKeyRecord> m_childCache;  // guarded by m_mutex
+    void ForgetChildren() { m_childCache.clear(); }
 };
 
 }  // namespace win

@@ -287,6 +287,28 @@ TEST_F(WinRegTest, TransactionRollsBack)
     EXPECT_EQ(RegEndTransaction(TRUE), static_cast<LONG>(ERROR_INVALID_FUNCTION));
 }
 
+// Guards: inside one explicit transaction, where keys found by name are remembered, a key that
+// was opened and then deleted or marked not writable is seen as it is now, not as it was found.
+TEST_F(WinRegTest, KeysFoundInATransactionFollowItsChanges)
+{
+    ASSERT_EQ(RegBeginTransaction(), 0L);
+    HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\Kept\\Gone");
+    RegCloseKey(key);
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Kept\\Gone", 0, KEY_WRITE, &opened), 0L);
+    RegCloseKey(opened);
+    ASSERT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Kept\\Gone"), 0L);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Kept\\Gone", 0, KEY_READ, &opened), 2L);
+
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Kept", 0, KEY_WRITE, &opened), 0L);
+    RegCloseKey(opened);
+    ASSERT_EQ(RegSetKeyWritable(HKEY_LOCAL_MACHINE, "Software\\Kept", FALSE), 0L);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Kept", 0, KEY_WRITE, &opened), 5L);
+    ASSERT_EQ(RegSetKeyWritable(HKEY_LOCAL_MACHINE, "Software\\Kept", TRUE), 0L);
+    ASSERT_EQ(RegEndTransaction(TRUE), 0L);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Kept\\Gone", 0, KEY_READ, &opened), 2L);
+}
+
 // Guards: a registry.db that is not a SQLite file, or a SQLite file of some
 // other program, is reported by every call with ERROR_BADDB and a message,
 // and is never replaced by a fresh registry.
