@@ -73,7 +73,13 @@ TEST(ConsoleRecord, ARecordedRunReplaysToTheSameEnd)
             send("Benutzer");
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             send("\r");
-        } else if (dialog != 133) {  // every other page: Enter (the progress dialog runs by itself)
+        } else if (dialog == 163) {  // the language page: entry 2 of the list (English), then Next
+            // The first page's form takes keys once the terminal is set up.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            send("2");
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            send("\r");
+        } else if (dialog != 133 && dialog != 102) {  // a page: Enter (progress and background run alone)
             send("\r");
         }
     });
@@ -84,7 +90,12 @@ TEST(ConsoleRecord, ARecordedRunReplaysToTheSameEnd)
 
     const std::vector<std::string> answers = FileLines(record);
     ASSERT_FALSE(answers.empty());
-    EXPECT_NE(std::find(answers.begin(), answers.end(), "# 159 \"Informationen über den Benutzer\""), answers.end());
+    std::string all;
+    for (const std::string& line : answers)
+        all += line + "\n";
+    // A list entry by its text, so that a list in another order on another machine gives the same choice.
+    EXPECT_NE(std::find(answers.begin(), answers.end(), "dialog 163 select 1014 \"English\""), answers.end()) << all;
+    EXPECT_NE(std::find(answers.begin(), answers.end(), "# 159 \"User information\""), answers.end());
     EXPECT_NE(std::find(answers.begin(), answers.end(), "dialog 159 set 1011 \"Benutzer\""), answers.end());
 
     std::vector<std::string> replayed;

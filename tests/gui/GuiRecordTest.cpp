@@ -47,7 +47,7 @@ TEST(GuiRecord, ARecordedRunReplaysToTheSameEnd)
             Xdotool("key Tab");
             Xdotool("type --delay 20 Benutzer");
             Xdotool("key Return");
-        } else if (dialog != 133) {  // every other page: Enter (the progress dialog runs by itself)
+        } else if (dialog != 133 && dialog != 102) {  // a page: Enter (progress and background run alone)
             Xdotool("key Return");
         }
     });

@@ -1,6 +1,7 @@
 // A backend wrapped for a transcript and an answer file of the user's actions.
 #include "platform/ui/script/RecordingBackend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -73,8 +74,7 @@ public:
     }
     UiInput Select(vel::WindowHandle list, int index, bool doubleClick) override
     {
-        return Carry(list, std::string(doubleClick ? "dblclick " : "select ") + ControlIdOf(list) + " #" +
-                               std::to_string(index),
+        return Carry(list, std::string(doubleClick ? "dblclick " : "select ") + ControlIdOf(list) + " " + EntryOf(list, index),
                      [&] { return m_host.Select(list, index, doubleClick); });
     }
     UiInput SetFocus(vel::WindowHandle control) override
@@ -95,6 +95,18 @@ public:
     }
 
 private:
+    // A list entry by its text when no other entry has it (so that a replay on a machine whose
+    // list is in another order chooses the same), else by its number.
+    std::string EntryOf(vel::WindowHandle list, int index) const
+    {
+        const UiWindow* w = m_host.Find(list);
+        if (!w || index < 0 || static_cast<size_t>(index) >= w->items.size())
+            return "#" + std::to_string(index);
+        const std::string& text = w->items[static_cast<size_t>(index)];
+        const auto same = std::count(w->items.begin(), w->items.end(), text);
+        return same == 1 ? Transcript::Quote(text) : "#" + std::to_string(index);
+    }
+
     std::string ControlIdOf(vel::WindowHandle window) const
     {
         const UiWindow* w = m_host.Find(window);
