@@ -39,8 +39,8 @@ trap cleanup EXIT
 wineboot -i >/dev/null 2>&1
 ctest --test-dir build-win32 -j "$jobs" --output-on-failure ${ctest_args[@]+"${ctest_args[@]}"}
 
-# The scenario suite under Wine (its own prefixes, made from build-win32/wine-template). Not yet
-# native: the fault-injection and kill tests (their faults and kills are made on the simulated
-# machine and its processes: a registry key marked not writable, a read-only file, which Wine
-# running as root writes all the same, a killed host process).
-scripts/native-scenarios.sh build build-win32 "$jobs" 'Scenarios/*'
+# The scenario suite and the kill test under Wine (their own prefixes, made from
+# build-win32/wine-template). Not yet native: the fault injection (its faults are a registry key
+# marked not writable on the simulated machine and read-only files, which Wine running as root
+# writes all the same) and the registry-phase kill test (it starts the Linux setup itself).
+scripts/native-scenarios.sh build build-win32 "$jobs" 'Scenarios/*:Seeded/KillTest.*'

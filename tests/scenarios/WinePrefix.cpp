@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "platform/win/CodePage.h"
@@ -135,7 +136,8 @@ bool Below(const std::string& path, const std::string& subtree)
 
 // Whether a changed entry of the prefix belongs to the machine's record: not Wine's own
 // profile and program data, and of its Windows directory only the files of the directory
-// itself and of system32 (where the program family puts shared libraries).
+// itself, of system32 (where the program family puts shared libraries) and what is below temp
+// (the user's TEMP, as on the machine: a killed setup's workspace stays there).
 bool Carried(const std::string& lowerRelative)
 {
     if (lowerRelative.rfind("users/", 0) == 0 || lowerRelative == "users" ||
@@ -144,7 +146,7 @@ bool Carried(const std::string& lowerRelative)
     if (lowerRelative.rfind("windows/", 0) != 0)
         return true;
     const std::string rest = lowerRelative.substr(8);
-    if (rest.find('/') == std::string::npos)
+    if (rest.find('/') == std::string::npos || rest.rfind("temp/", 0) == 0)
         return true;
     return rest.rfind("system32/", 0) == 0 && rest.find('/', 9) == std::string::npos;
 }
@@ -316,7 +318,9 @@ bool WinePrefix::Seed(std::string& error)
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("[", 0) == 0) {
             const std::string key = line.substr(1, line.size() - 2);
-            keep = key.rfind("HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\", 0) == 0;
+            // The classes of the host products, and the user's TEMP (the machine's C:\WINDOWS\TEMP,
+            // where a setup's workspace is then found as on the machine).
+            keep = key.rfind("HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\", 0) == 0 || key == "HKEY_CURRENT_USER\\Environment";
             for (const std::string& subtree : CarriedSubtrees())
                 keep = keep || Below(key, subtree);
         }
@@ -343,6 +347,16 @@ bool WinePrefix::Seed(std::string& error)
     return true;
 }
 
+std::string WinePrefix::Command(const std::string& program, const std::string& arguments,
+                                const std::string& environment) const
+{
+    std::string command = "cd " + Quote(m_prefix + "/drive_c") + " && exec env -u TEMP -u TMP TZ=UTC LC_ALL=C " +
+                          environment + " " + WineCommand("wine " + Quote(program));
+    for (const std::string& argument : win::SplitCommandLine(arguments))
+        command += " " + Quote(argument);
+    return command;
+}
+
 int WinePrefix::Run(const std::string& program, const std::string& arguments, const std::string& environment,
                     std::string& output)
 {
@@ -358,10 +372,38 @@ int WinePrefix::Run(const std::string& program, const std::string& arguments, co
     return code;
 }
 
+// The files below C:\ that the system deletes at its next start (MoveFileEx with
+// MOVEFILE_DELAY_UNTIL_REBOOT: "\??\C:\path" followed by an empty target in
+// PendingFileRenameOperations), as lower-case paths relative to C:\.
+std::set<std::string> WinePrefix::PendingDeletions() const
+{
+    const std::string out = m_dir + "/pending.txt";
+    Shell(WineCommand("wine reg query " +
+                      Quote("HKLM\\System\\CurrentControlSet\\Control\\Session Manager") +
+                      " /v PendingFileRenameOperations") + " >" + Quote(out) + " 2>/dev/null");
+    std::set<std::string> paths;
+    const std::string text = ReadAll(out);
+    const std::string marker = "\\??\\";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        const size_t end = text.find_first_of("\r\n", at);
+        std::string entry = text.substr(at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size());
+        entry = entry.substr(0, entry.find("\\0"));
+        if (entry.size() > 3 && (entry[0] == 'C' || entry[0] == 'c') && entry[1] == ':') {
+            std::string relative = Lower(entry.substr(3));
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            paths.insert(relative);
+        }
+    }
+    return paths;
+}
+
 bool WinePrefix::CarryBack(std::string& error)
 {
-    // Files: what the run made, changed or removed below C:\.
-    const std::map<std::string, Entry> now = Manifest();
+    // Files: what the run made, changed or removed below C:\; the machine's record is that after
+    // the system's next start, so a file the system deletes then is not carried.
+    std::map<std::string, Entry> now = Manifest();
+    for (const std::string& pending : PendingDeletions())
+        now.erase(pending);
     const fs::path machineC = m_machine + "/drive_c";
     const fs::path prefixC = m_prefix + "/drive_c";
     std::error_code ec;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ std::string NativeBuildDir();
 // `regedit /S` of its export), and afterwards what the run changed in the prefix is carried back
 // (files made, changed or removed below C:\; keys and values below the subtrees the program
 // family writes), so that every check of the scenario reads the simulated machine as before.
+// The machine is carried back as it is after the system's next start: a file the system deletes
+// then (the uninstaller's own file, which Windows cannot delete while it runs) is left out.
 class WinePrefix {
 public:
     // `machineRoot` is the simulated machine, `scratch` a directory for the prefix and its files.
@@ -33,6 +36,10 @@ public:
     // its stdout and stderr in `output`.
     int Run(const std::string& program, const std::string& arguments, const std::string& environment,
             std::string& output);
+    // The shell command line of such a run, for tests that start and kill it themselves: the shell
+    // becomes the program (exec), so that its process id is the Windows program's.
+    std::string Command(const std::string& program, const std::string& arguments,
+                        const std::string& environment) const;
     // Carries the run's changes back to the machine; false with `error` set.
     bool CarryBack(std::string& error);
 
@@ -48,6 +55,7 @@ private:
     };
     // Every entry below the prefix's drive_c by its lower-case relative path.
     std::map<std::string, Entry> Manifest() const;
+    std::set<std::string> PendingDeletions() const;
     std::string WineCommand(const std::string& what) const;
     // The exports of CarriedSubtrees (one .reg text each; empty for a subtree that is missing).
     std::vector<std::string> ExportSubtrees(const std::string& name) const;
