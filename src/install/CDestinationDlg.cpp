@@ -12,6 +12,7 @@
 #include "src/INSTOOL.h"
 #include "src/install/CPathDialog.h"
 #include "src/registry/CRegistry.h"
+#include "src/uninstall/PriorState.h"
 #include "src/wizard/CancelQuestion.h"
 #include "src/wizard/InstallContext.h"
 
@@ -25,6 +26,23 @@ bool EndsWithSeparator(const CString& text)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<CString>& DirectoriesMade()
+{
+    static std::vector<CString> made;
+    return made;
+}
+
+}  // namespace
+
+std::vector<CString> TakeDestinationDirectoriesMade()
+{
+    std::vector<CString> made;
+    made.swap(DirectoriesMade());
+    return made;
+}
 
 int RunDestinationPage()
 {
@@ -108,8 +126,13 @@ void CDestinationDlg::OnOK()
     char remembered[MAX_PATH + 1] = {};
     const DWORD length = GetCurrentDirectory(sizeof remembered, remembered);
     const bool haveRemembered = length > 0 && length < sizeof remembered;
-    const bool exists = !DestinationText.IsEmpty() &&
-                        (SetCurrentDirectory(DestinationText) || CreateDirectoryPath(DestinationText) == 0);
+    bool exists = !DestinationText.IsEmpty() && SetCurrentDirectory(DestinationText);
+    if (!exists && !DestinationText.IsEmpty()) {
+        const std::vector<CString> missing = MissingDirectories(DestinationText);
+        exists = CreateDirectoryPath(DestinationText) == 0;
+        if (exists)
+            DirectoriesMade().insert(DirectoriesMade().end(), missing.begin(), missing.end());
+    }
     if (haveRemembered)
         SetCurrentDirectory(remembered);
     if (exists) {

@@ -4,9 +4,15 @@
 #include "platform/afx/CDialog.h"
 #include "platform/afx/CString.h"
 
+#include <vector>
+
 // Proposes "<ProgramFilesDir>\Velmorix <AcadRelease>" and runs the page.
 // 0 with DestDir set (the directory exists), 1 Back, -35 cancelled.
 [[nodiscard]] int RunDestinationPage();
+// The directories the destination page made for the destinations it was left with (outermost
+// first), handed over once: the driver records them when the uninstall script exists, and
+// removes them again when the run ends before it.
+std::vector<CString> TakeDestinationDirectoriesMade();
 
 class CDestinationDlg : public CDialog {
 public:

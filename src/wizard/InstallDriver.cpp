@@ -318,8 +318,12 @@ void RunSequence(std::unique_ptr<CResourceLibrary>& library)
                     return;
                 }
             }
-            if (!begun)
-                destinationMade = MissingDirectories(DestDir);
+            if (!begun) {
+                for (const CString& made : TakeDestinationDirectoriesMade())
+                    destinationMade.push_back(made);
+                for (const CString& missing : MissingDirectories(DestDir))
+                    destinationMade.push_back(missing);
+            }
             (void)CreateDirectoryPath(DestDir);
             const int removed = RemovePreviousModules();
             if (removed != 0) {
