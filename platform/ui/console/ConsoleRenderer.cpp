@@ -29,8 +29,8 @@ constexpr size_t kMaxWindows = 18;
 
 // The key help, shorter where the terminal is narrow (80 columns take the middle one).
 const char* const kHelp[] = {
-    " Tab/Shift+Tab: next/previous   Enter: default button   Esc: cancel   letter or Alt+letter: button   "
-    "digits: list entry",
+    (" Tab/Shift+Tab: next/previous   Enter: default button   Esc: cancel   letter or Alt+letter: button   "
+     "digits: list entry"),
     " Tab/Shift+Tab: move  Enter: default  Esc: cancel  letter: button  1-9: entry",
     " Tab/Shift+Tab: move  Enter: default  Esc: cancel  letter: button",
     " Tab: move  Enter: default  Esc: cancel  letter: button",
