@@ -42,5 +42,5 @@ ctest --test-dir build-win32 -j "$jobs" --output-on-failure ${ctest_args[@]+"${c
 # The scenario suite and the kill test under Wine (their own prefixes, made from
 # build-win32/wine-template). Not yet native: the fault injection (its faults are a registry key
 # marked not writable on the simulated machine and read-only files, which Wine running as root
-# writes all the same) and the registry-phase kill test (it starts the Linux setup itself).
-scripts/native-scenarios.sh build build-win32 "$jobs" 'Scenarios/*:Seeded/KillTest.*'
+# writes all the same).
+scripts/native-scenarios.sh build build-win32 "$jobs" '*:-DemoScripts/*'

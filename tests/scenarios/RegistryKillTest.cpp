@@ -14,9 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "ScenarioMachine.h"
+#include "WinePrefix.h"
 
 namespace {
 
@@ -94,8 +97,23 @@ TEST_P(RegistryKillTest, EveryValueInTheRegistryIsRecorded)
                               "dialog 129 click OK\ndialog 159 set 1010 \"Firma\"\ndialog 159 set 1011 \"Benutzer\"\n"
                               "dialog 159 click OK\ndialog 129 click OK\n";
     const std::string transcript = machine.Scratch() + "/kill-transcript.txt";
-    std::string command = machine.SetupCommand(package, answers, transcript);
-    command.replace(command.find("&& "), 3, "&& exec ");  // the shell becomes the setup itself
+    std::string command;
+    // The native build under Wine: the setup on a prefix seeded from the machine, what the kill
+    // left there carried back to the machine afterwards (WinePrefix.h).
+    std::unique_ptr<vel::test::WinePrefix> prefix;
+    if (!vel::test::NativeBuildDir().empty()) {
+        prefix = std::make_unique<vel::test::WinePrefix>(machine.Root(), machine.Scratch());
+        ASSERT_TRUE(prefix->Seed(error)) << error;
+        std::string answersWindows = "Z:" + answers;
+        std::string transcriptWindows = "Z:" + transcript;
+        std::replace(answersWindows.begin(), answersWindows.end(), '/', '\\');
+        std::replace(transcriptWindows.begin(), transcriptWindows.end(), '/', '\\');
+        command = prefix->Command(package, "", "VELMORIX_UI='script:" + answersWindows + "' VELMORIX_TRANSCRIPT='" +
+                                                   transcriptWindows + "'");
+    } else {
+        command = machine.SetupCommand(package, answers, transcript);
+        command.replace(command.find("&& "), 3, "&& exec ");  // the shell becomes the setup itself
+    }
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -121,6 +139,10 @@ TEST_P(RegistryKillTest, EveryValueInTheRegistryIsRecorded)
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    if (prefix) {
+        ASSERT_TRUE(prefix->CarryBack(error)) << error;
+        prefix.reset();
+    }
     ASSERT_TRUE(reached) << "the registry phase did not begin in 60 s:\n" << ReadWholeFile(transcript);
 
     std::set<std::string> recorded;
