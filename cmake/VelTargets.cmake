@@ -76,12 +76,10 @@ function(vel_test_program)
   endif()
 endfunction()
 
-# In the sanitizer builds the test files compile without optimisation (VEL_TEST_COMPILE_OPTIONS):
-# the checks are the same and the program's libraries keep theirs, but the test files, most of
-# such a build, compile in half the time.
-if(VEL_SANITIZE OR VEL_TSAN)
-  set(VEL_TEST_COMPILE_OPTIONS -O0)
-endif()
+# The test files compile without optimisation (VEL_TEST_COMPILE_OPTIONS): the program's libraries,
+# tools and the program that the tests drive keep theirs, and the test files, half of a build's
+# time, compile in half the time.
+set(VEL_TEST_COMPILE_OPTIONS -O0)
 
 # vel_test_pch(): the target whose precompiled header every test binary reuses: GoogleTest and
 # the standard headers most test files include. The reusing targets must compile with the same
