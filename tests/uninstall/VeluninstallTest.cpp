@@ -84,6 +84,56 @@ TEST_F(VeluninstallTest, SharedFilesAreCountedDown)
     EXPECT_TRUE(KeyExists(SharedDlls));  // the system's table itself stays
 }
 
+// Guards the rollback notes of a shared file: /f leaves a kept file, puts a saved one back from its
+// copy, and sets the count back to what it was before (a file found without a count was counted
+// as 2; a raise that never happened, the setup being killed first, is left alone; a count another
+// installation raised meanwhile keeps its part, and then a new file stays for it). A removal
+// without /f reads no notes: the file and this installation's count go as always.
+TEST_F(VeluninstallTest, RollbackNotesSetSharedFilesBack)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> notes;
+        const char* contentsNow;
+        std::optional<DWORD> countNow;
+        const char* rollbackSwitch;
+        const char* contentsAfter;  // nullptr: the file is gone
+        std::optional<DWORD> countAfter;
+    } cases[] = {
+        {"kept, counted", {";rollback kept", ";rollback count 3"}, "theirs", 4, "/f", "theirs", 3},
+        {"kept, raise never happened", {";rollback kept", ";rollback count 3"}, "theirs", 3, "/f", "theirs", 3},
+        {"saved, without a count", {";rollback saved C:\\Work\\copy.sav", ";rollback count none"}, "ours", 2, "/f", "old",
+         std::nullopt},
+        {"new, count of a stale owner", {";rollback count 1"}, "ours", 2, "/f", nullptr, 1},
+        {"new, counted meanwhile by another", {";rollback count none"}, "ours", 2, "/f", "ours", 1},
+        {"kept, removed by the user", {";rollback kept", ";rollback count 3"}, "theirs", 1, "/a", nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine.MakeDir("Common");
+        machine.MakeDir("Work");
+        machine.WriteHostFile("Common/shared.dll", c.contentsNow);
+        machine.WriteHostFile("Work/copy.sav", "old");
+        HKEY h = nullptr;
+        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, SharedDlls, 0, KEY_SET_VALUE, &h) == 0) {
+            RegDeleteValue(h, "C:\\Common\\shared.dll");
+            RegCloseKey(h);
+        }
+        if (c.countNow)
+            SetDword(SharedDlls, "C:\\Common\\shared.dll", *c.countNow);
+        std::vector<std::string> lines = c.notes;
+        lines.push_back("0 1@C:\\Common\\shared.dll");
+        WriteScript(lines);
+        const vel::test::UninstallRun run = Uninstall(std::string("C:\\Mod\\mod.uns ") + c.rollbackSwitch);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        if (c.contentsAfter != nullptr)
+            EXPECT_EQ(machine.ReadHostFile("Common/shared.dll"), c.contentsAfter);
+        else
+            EXPECT_FALSE(machine.HostExists("Common/shared.dll"));
+        EXPECT_EQ(Dword(SharedDlls, "C:\\Common\\shared.dll"), c.countAfter);
+    }
+}
+
 // Guards the one registry transaction per run: uninstallers of several modules running at the
 // same time each count the shared file and value down once, so together they reach 0.
 TEST_F(VeluninstallTest, SimultaneousRemovalsLoseNoCount)
