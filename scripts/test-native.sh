@@ -44,3 +44,7 @@ ctest --test-dir build-win32 -j "$jobs" --output-on-failure ${ctest_args[@]+"${c
 # marked not writable on the simulated machine and read-only files, which Wine running as root
 # writes all the same).
 scripts/native-scenarios.sh build build-win32 "$jobs" '*:-DemoScripts/*'
+
+# The native user interface's tests: the dialog-manager table with real X input, the pixel test of
+# every template and 10,000 worker updates, on an Xvfb and a prefix of their own.
+scripts/test-win32ui.sh build-win32

@@ -23,3 +23,13 @@ foreach(n native)
   # The tests are listed when ctest runs (under Wine), not while building.
   gtest_discover_tests(test_${n} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 endforeach()
+
+# The native user interface's tests need a display (Wine on Xvfb) and real X input: they are not
+# ctest's; scripts/test-win32ui.sh runs test_win32ui under an Xvfb and a Wine prefix of its own.
+if(TARGET velui_win32)
+  file(GLOB win32ui_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32ui/*.cpp)
+  add_executable(test_win32ui ${win32ui_srcs} ${CMAKE_CURRENT_SOURCE_DIR}/support/ProgramResources.cpp)
+  target_include_directories(test_win32ui PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/win32ui)
+  target_link_libraries(test_win32ui PRIVATE velui_win32 ${VEL_TEST_LIBS} GTest::gtest GTest::gtest_main
+                        Threads::Threads)
+endif()

@@ -987,6 +987,11 @@ void* Win32Backend::NativeWindow(vel::WindowHandle window) const
     return m_state->NativeOf(Host().Find(window));
 }
 
+size_t Win32Backend::ActionsQueued() const
+{
+    return m_state->events.size();
+}
+
 void Win32Backend::WindowCreated(const UiWindow& dialog)
 {
     State& s = *m_state;

@@ -37,6 +37,8 @@ public:
     // The native window that shows `window` (a dialog or one of its controls), null when none;
     // for tests that compare what the system shows with the class library's view.
     void* NativeWindow(vel::WindowHandle window) const;
+    // The user's actions read from the system and not yet handed to the dialog manager.
+    size_t ActionsQueued() const;
 
     struct State;
 
