@@ -24,8 +24,9 @@ using vel::test::ShellWord;
 
 // Guards VELMORIX_RECORD and VELMORIX_TRANSCRIPT with the console: the program runs on a terminal
 // of its own (a pseudo-terminal, as in a terminal window), a user types through the demo's first
-// installation; the answer file it leaves, replayed unattended on a fresh machine, ends the same
-// way with the same transcript (the painting, timers and window sizes aside).
+// installation (a list entry chosen by its number, a cancel question answered No, two names
+// typed); the answer file it leaves, replayed unattended on a fresh machine, ends the same way
+// with the same transcript (the painting, timers and window sizes aside).
 TEST(ConsoleRecord, ARecordedRunReplaysToTheSameEnd)
 {
     DemoMachine machine;
@@ -64,8 +65,18 @@ TEST(ConsoleRecord, ARecordedRunReplaysToTheSameEnd)
         }
     });
     auto send = [&](const std::string& keys) { EXPECT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size())); };
+    bool askedToCancel = false;
     const int exitCode = vel::test::ActOnEachPage(pid, transcript, [&](int dialog) {
-        if (dialog == 159) {  // the user page: both names, then Next
+        if (dialog == 129 && !askedToCancel) {  // the welcome page: Escape, No to the cancel question, Next
+            askedToCancel = true;
+            send("\x1b");
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            send("\t");
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            send("\r");
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            send("\r");
+        } else if (dialog == 159) {  // the user page: both names, then Next
             send("Firma");
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             send("\t");
@@ -96,6 +107,13 @@ TEST(ConsoleRecord, ARecordedRunReplaysToTheSameEnd)
     // A list entry by its text, so that a list in another order on another machine gives the same choice.
     EXPECT_NE(std::find(answers.begin(), answers.end(), "dialog 163 select 1014 \"English\""), answers.end()) << all;
     EXPECT_NE(std::find(answers.begin(), answers.end(), "# 159 \"User information\""), answers.end());
+    // A box by the button that ended it, after a comment naming it.
+    const auto escape = std::find(answers.begin(), answers.end(), "dialog 129 escape");
+    ASSERT_NE(escape, answers.end()) << all;
+    ASSERT_LT(escape + 2, answers.end()) << all;
+    EXPECT_EQ(escape[1].rfind("# message box ", 0), 0u) << all;
+    EXPECT_EQ(escape[2].rfind("box \"", 0), 0u) << all;
+    EXPECT_EQ(escape[2].substr(escape[2].size() - 3), " NO") << all;
     EXPECT_NE(std::find(answers.begin(), answers.end(), "dialog 159 set 1011 \"Benutzer\""), answers.end());
 
     std::vector<std::string> replayed;
