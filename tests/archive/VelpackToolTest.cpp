@@ -303,6 +303,31 @@ TEST_F(VelpackTool, FailedOutputLeavesTheOldFile)
     }
 }
 
+// Guards that no output is renamed over a pipe or device: run as root, `extract ... /dev/null`
+// put a plain file in place of the system's /dev/null. Each command is refused with the name and
+// the pipe stays a pipe.
+TEST_F(VelpackTool, OutputThatIsAPipeIsNotReplaced)
+{
+    ASSERT_EQ(Velpack(machine_, "build --stub " + H("stub.exe") + " --out " + H("pkg.exe") + " " + H("src")).status, 0);
+    ASSERT_EQ(Velpack(machine_, "encode " + H("src/Welcome.ger") + " " + H("w.lzh")).status, 0);
+    ASSERT_EQ(mkfifo(machine_.Host("pipe").c_str(), 0600), 0);
+    const std::string cases[] = {
+        "extract " + H("pkg.exe") + " Copy.scr " + H("pipe"),
+        "decode " + H("w.lzh") + " " + H("pipe"),
+        "encode " + H("src/Welcome.ger") + " " + H("pipe"),
+        "build --stub " + H("stub.exe") + " --out " + H("pipe") + " " + H("src"),
+    };
+    for (const auto& args : cases) {
+        const ToolRun r = Velpack(machine_, args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_NE(r.err.find("cannot write '" + machine_.Host("pipe") + "': not a regular file"), std::string::npos)
+            << args << " -> " << r.err;
+        struct stat st {};
+        ASSERT_EQ(stat(machine_.Host("pipe").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << args;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -165,6 +165,20 @@ TEST_F(VelregTest, FailedExportLeavesTheOldFile)
     EXPECT_EQ(entries, 1);
 }
 
+// Guards that an export never renames its file over a pipe or device: run as root, an export to
+// /dev/null put a plain file in place of the system's /dev/null.
+TEST_F(VelregTest, ExportToAPipeIsRefused)
+{
+    const std::string pipe = machine.Root() + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ToolRun refused = Velreg("export 'HKLM\\Software' '" + pipe + "'");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.output.find(pipe + ": cannot be written: not a regular file"), std::string::npos) << refused.output;
+    struct stat st {};
+    ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 #if !VEL_TEST_SANITIZED
 // Largest resident size of a finished child, in KiB.
 long ChildPeakKiB(const std::string& command)

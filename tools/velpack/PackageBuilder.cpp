@@ -374,6 +374,12 @@ bool PackageBuilder::Write(const std::string& hostStub, const std::string& hostO
         return false;
     }
 
+    // The renamed package would take the place of a pipe or device (of /dev/null, run as root).
+    struct stat outStat;
+    if (stat(hostOutput.c_str(), &outStat) == 0 && !S_ISREG(outStat.st_mode) && !S_ISDIR(outStat.st_mode)) {
+        error = "cannot write '" + hostOutput + "': not a regular file";
+        return false;
+    }
     std::string temporary = hostOutput + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {

@@ -75,6 +75,16 @@ int32_t RecordedLine(int32_t& code, std::string& module)
     return line;
 }
 
+// Why an existing `out` that is neither a regular file nor a directory (a pipe, a device) must
+// not be written, or empty when it may.
+std::string NotAFileFault(const std::string& out)
+{
+    struct stat st;
+    if (stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return "cannot write '" + out + "': not a regular file";
+    return std::string();
+}
+
 // An output written under a temporary name beside its final one and renamed into place when it
 // is complete, so that a failure leaves an existing file as it was and no partial one.
 class TemporaryOutput {
@@ -97,6 +107,12 @@ public:
         const DWORD attributes = windowsOut.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributes(windowsOut.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
             error = "cannot write '" + out_ + "': " + win::StatusText(static_cast<LONG>(ERROR_ACCESS_DENIED));
+            return false;
+        }
+        // A pipe or device is not replaced by the renamed file: a run as root would put a plain
+        // file in place of /dev/null.
+        if (const std::string fault = NotAFileFault(out_); !fault.empty()) {
+            error = fault;
             return false;
         }
         // Missing directories are made, as the program's own extraction makes them.

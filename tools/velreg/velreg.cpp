@@ -126,6 +126,12 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 // (a full disk) leaves an existing file as it was and no partial one; false with the reason.
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error)
 {
+    // The renamed file would take the place of a pipe or device (of /dev/null, run as root).
+    struct stat existing;
+    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+        error = path + ": cannot be written: not a regular file";
+        return false;
+    }
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {
