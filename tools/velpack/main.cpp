@@ -214,16 +214,22 @@ int Encode(const std::string& in, const std::string& out)
         return Fail(fault);
     if (const std::string fault = SameFileFault(in, out); !fault.empty())
         return Fail(fault);
-    std::ifstream input(in, std::ios::binary);
-    if (!input)
+    std::FILE* input = std::fopen(in.c_str(), "rb");
+    if (input == nullptr)
         return Fail("cannot read '" + in + "': " + std::strerror(errno));
+    // Read in large blocks (a byte-wise stream costs about a tenth of the encoding); a read
+    // error (a directory named as a file, for one) shows in the stream's error state.
     std::vector<uint8_t> data;
-    // A read error (a directory named as a file, for one) is thrown by the stream buffer.
-    try {
-        data.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        return Fail("cannot read '" + in + "': " + std::strerror(errno));
-    }
+    data.reserve(static_cast<size_t>(st.st_size));
+    std::vector<uint8_t> block(1 << 20);
+    size_t got = 0;
+    while ((got = std::fread(block.data(), 1, block.size(), input)) > 0)
+        data.insert(data.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    const bool readFailed = std::ferror(input) != 0;
+    const int readError = errno;
+    std::fclose(input);
+    if (readFailed)
+        return Fail("cannot read '" + in + "': " + std::strerror(readError));
     std::vector<uint8_t> stream;
     LzhufEncoder encoder;
     if (!encoder.Encode(data.data(), data.size(), stream))
