@@ -2,6 +2,9 @@
 set(VEL_BENCH OFF CACHE BOOL "" FORCE)
 # Windows 7 is the oldest system whose calls the native layer uses (RegDeleteTree).
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601)
+# A 64-bit time_t, as on Linux: the 32-bit runtime's default one ends in January 2038, after
+# which every CTime (file times, the overwrite check's comparison) failed.
+add_compile_definitions(__MINGW_USE_VC2005_COMPAT)
 # The runtime's localtime_r and gmtime_r (thread-safe forms the portable code uses).
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
 # One .exe that needs no DLL of the compiler: the C++ and threads runtimes linked in.

@@ -11,7 +11,9 @@
 #include "platform/win/WinFile.h"
 #include "platform/win/WinProcess.h"
 #include "platform/win/WinReg.h"
+#include "platform/afx/CTime.h"
 #include "src/INSTOOL.h"
+#include "src/install/OverwriteCheck.h"
 
 namespace {
 
@@ -55,6 +57,20 @@ TEST(NativeArchive, TheDemoPackageIndexLoads)
     EXPECT_EQ(FindArchiveMember("uninstall.exe", index, &offset, &size, &time), 0);
     EXPECT_GT(size, 0u);
     FreeArchiveIndex(index);
+}
+
+// Guards the 32-bit long of Win32 in the overwrite check: seventy years between a package's and an
+// installed file's times lost their sign when the difference was returned as a long.
+TEST(NativeOverwriteCheck, LongTimeDifferencesKeepTheirSign)
+{
+    auto fileTime = [](long long seconds) {
+        const unsigned long long ticks = (static_cast<unsigned long long>(seconds) + 11644473600ull) * 10000000ull;
+        return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    };
+    const long long early = CTime(1990, 1, 1, 12, 0, 0).GetTime();
+    const long long seventyYears = 70LL * 365 * 24 * 3600;
+    EXPECT_EQ(CompareFileTimes(fileTime(early), fileTime(early + seventyYears)), seventyYears);
+    EXPECT_EQ(CompareFileTimes(fileTime(early + seventyYears), fileTime(early)), -seventyYears);
 }
 
 // Guards the uninstaller's reading of its own command line: its file is known by the file
