@@ -350,7 +350,9 @@ BOOL CopyFile(LPCSTR existing, LPCSTR target, BOOL failIfExists)
     return TRUE;
 }
 
-BOOL MoveFile(LPCSTR existing, LPCSTR target)
+namespace {
+
+BOOL MoveOrReplace(LPCSTR existing, LPCSTR target, bool replace)
 {
     std::string from;
     if (!ResolveForChange(existing, from)) {
@@ -367,8 +369,13 @@ BOOL MoveFile(LPCSTR existing, LPCSTR target)
     }
     struct stat dest;
     if (lstat(to.c_str(), &dest) == 0) {
-        if (dest.st_dev != source.st_dev || dest.st_ino != source.st_ino) {
+        const bool sameEntry = dest.st_dev == source.st_dev && dest.st_ino == source.st_ino;
+        if (!sameEntry && !replace) {
             return Fail(ERROR_ALREADY_EXISTS);
+        }
+        // A file is replaced in one step; a directory or a read-only file is not replaced.
+        if (!sameEntry && (S_ISDIR(dest.st_mode) || S_ISDIR(source.st_mode) || win::detail::IsReadOnly(to, dest))) {
+            return Fail(ERROR_ACCESS_DENIED);
         }
         // Only the case of the name changes: take the new name as written.
         if (!targetPath.parts.empty()) {
@@ -400,6 +407,18 @@ BOOL MoveFile(LPCSTR existing, LPCSTR target)
         return Fail(win::detail::ErrorFromErrno(errno));
     }
     return TRUE;
+}
+
+}  // namespace
+
+BOOL MoveFile(LPCSTR existing, LPCSTR target)
+{
+    return MoveOrReplace(existing, target, false);
+}
+
+BOOL MoveFileEx(LPCSTR existing, LPCSTR target, DWORD flags)
+{
+    return MoveOrReplace(existing, target, (flags & MOVEFILE_REPLACE_EXISTING) != 0);
 }
 
 DWORD GetFileAttributes(LPCSTR path)

@@ -49,6 +49,10 @@ BOOL RemoveDirectory(LPCSTR path);
 BOOL DeleteFile(LPCSTR path);
 BOOL CopyFile(LPCSTR existing, LPCSTR target, BOOL failIfExists);
 BOOL MoveFile(LPCSTR existing, LPCSTR target);
+// MOVEFILE_REPLACE_EXISTING replaces a file at the target in one step (never a directory or a
+// read-only file), so a reader sees either the old file or the new one.
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+BOOL MoveFileEx(LPCSTR existing, LPCSTR target, DWORD flags);
 DWORD GetFileAttributes(LPCSTR path);
 // The program only reads attributes; the tests set them (read-only files and
 // directories for the failure paths).

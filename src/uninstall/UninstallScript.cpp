@@ -231,11 +231,19 @@ int RemoveRollbackNotes()
     kept.append(bytes, at, std::string::npos);
     if (kept.size() == bytes.size())
         return 0;
-    crt::FILE* out = crt::fopen(UninstallScriptPath, "wb");
+    // The script without its notes is written beside it and then put in its place in one step, so
+    // that a setup killed meanwhile leaves the whole script, with or without its notes.
+    const std::string temporary = std::string(static_cast<const char*>(UninstallScriptPath)) + "~";
+    crt::FILE* out = crt::fopen(temporary.c_str(), "wb");
     if (out == nullptr)
         return -1;
     const bool written = crt::fwrite(kept.data(), 1, kept.size(), out) == kept.size();
-    return crt::fclose(out) == 0 && written ? 0 : -1;
+    const bool closed = crt::fclose(out) == 0;
+    if (!written || !closed || !MoveFileEx(temporary.c_str(), UninstallScriptPath, MOVEFILE_REPLACE_EXISTING)) {
+        (void)DeleteFile(temporary.c_str());
+        return -1;
+    }
+    return 0;
 }
 
 int LogDirectory(const char* path)

@@ -155,6 +155,22 @@ TEST_F(UninstallScriptTest, RollbackNotesGoBeforeTheirRecordAndLeaveTheFinishedS
     EXPECT_EQ(RemoveRollbackNotes(), 0);
     EXPECT_EQ(Script(), header + "\r\n0 1@C:\\Dest\\kept.dll\r\n0 0@C:\\Dest\\new.dll");
     EXPECT_NE(header.find(";rollback kept\r\n"), std::string::npos);
+    EXPECT_FALSE(machine.HostExists("Dest/mymod/data/mymod.uns~"));
+}
+
+// Guards the finished script when its notes cannot be taken out (the file it is rewritten into
+// cannot be made): the script stays whole, notes and all, and the failure is reported; it is
+// never left cut short.
+TEST_F(UninstallScriptTest, ScriptStaysWholeWhenItsNotesCannotBeTakenOut)
+{
+    ASSERT_EQ(Open(FirstLine), 0);
+    ASSERT_EQ(LogInstalledFile("C:\\Dest\\kept.dll", 1, {"kept"}), 0);
+    EXPECT_EQ(crt::fclose(UninstallScriptFile), 0);
+    UninstallScriptFile = nullptr;
+    const std::string before = Script();
+    machine.MakeDir("Dest/mymod/data/mymod.uns~");
+    EXPECT_EQ(RemoveRollbackNotes(), -1);
+    EXPECT_EQ(Script(), before);
 }
 
 // Guards the writers while no script is open: nothing is written anywhere and each returns -1.

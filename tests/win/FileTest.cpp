@@ -340,6 +340,17 @@ TEST(WinFile, DirectoriesAndFullPaths)
     ASSERT_TRUE(CreateDirectory("C:\\Dest", nullptr));
     ASSERT_TRUE(MoveFile("C:\\name.txt", "C:\\Dest\\moved.txt"));
     EXPECT_EQ(machine.ReadHostFile("Dest/moved.txt"), "n");
+
+    // Replacing in one step: a file is replaced, a directory is not, and without the flag nothing is.
+    machine.WriteHostFile("new.txt", "new");
+    SetLastError(0);
+    EXPECT_FALSE(MoveFileEx("C:\\new.txt", "C:\\Dest\\moved.txt", 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(MoveFileEx("C:\\new.txt", "C:\\Dest", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(MoveFileEx("C:\\new.txt", "C:\\Dest\\moved.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(machine.ReadHostFile("Dest/moved.txt"), "new");
+    EXPECT_FALSE(machine.HostExists("new.txt"));
 }
 
 // Guards the shared state when the interface thread and a worker use the

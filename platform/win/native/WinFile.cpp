@@ -29,6 +29,12 @@ BOOL MoveFile(LPCSTR existing, LPCSTR target)
     return sys::MoveFileA(existing, target);
 }
 
+BOOL MoveFileEx(LPCSTR existing, LPCSTR target, DWORD flags)
+{
+    static_assert(MOVEFILE_REPLACE_EXISTING == sys::MoveReplaceExisting);
+    return sys::MoveFileExA(existing, target, flags);
+}
+
 DWORD GetFileAttributes(LPCSTR path)
 {
     return sys::GetFileAttributesA(path);
