@@ -1,23 +1,13 @@
-// The resource module in force, language libraries and string-table texts of the class library.
+// Language libraries and string-table texts of the class library (and, through ResourceHandles.h, the resource module in force).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/afx/CString.h"
+#include "platform/afx/ResourceHandles.h"
 #include "platform/afx/ResourceModule.h"
 #include "platform/win/WinTypes.h"
-
-// The program's own resources (the compiled Setup.rc embedded in the executable)
-// are installed once at start; their handle is AfxGetInstanceHandle().
-// Returns false (and keeps nothing) when the bytes do not parse.
-bool AfxSetProgramResources(const uint8_t* resData, size_t resSize);
-
-HINSTANCE AfxGetInstanceHandle();
-HINSTANCE AfxGetResourceHandle();
-void AfxSetResourceHandle(HINSTANCE module);
-// The parsed resources behind a module handle, or null for a handle that is not a resource module.
-const CResourceModule* AfxResourceModule(HINSTANCE module);
 
 // A language library: a resource-only PE module. Null (with the last error
 // set) when the file is missing or is not a well-formed module.

@@ -6,6 +6,7 @@
 
 #include "platform/afx/AfxResource.h"
 #include "platform/afx/AfxVerify.h"
+#include "platform/afx/BuiltinWindowProc.h"
 #include "platform/afx/CFont.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/afx/UiThread.h"
@@ -88,7 +89,7 @@ bool CDialog::Create()
     UiThread& ui = UiThread::Get();
     UiBackend& backend = RequireUiBackend("a dialog runs without a user-interface backend");
 
-    WindowRecord& dialog = ui.CreateWindowRecord();
+    WindowRecord& dialog = ui.CreateWindowRecord(BuiltinWindowProc);
     dialog.kind = WindowKind::Dialog;
     dialog.className = t.windowClass;
     dialog.templateId = static_cast<int>(m_templateId);
@@ -145,7 +146,7 @@ bool CDialog::Create()
     dialog.enabled = !(t.style & WS_DISABLED);
 
     for (const DialogItemTemplate& item : t.items) {
-        WindowRecord& control = ui.CreateWindowRecord();
+        WindowRecord& control = ui.CreateWindowRecord(BuiltinWindowProc);
         control.kind = KindOfClass(item.windowClass);
         control.className = item.windowClass;
         control.controlId = static_cast<short>(static_cast<WORD>(item.id));  // IDC_STATIC (0xFFFF) is -1

@@ -1,7 +1,7 @@
 // CString, CStringArray: the text operations the program uses.
 #include "platform/afx/CString.h"
 
-#include "platform/afx/AfxResource.h"
+#include "platform/afx/ResourceHandles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -116,5 +116,11 @@ void CString::ReleaseBuffer(int newLength)
 
 int CString::LoadString(unsigned int id)
 {
-    return AfxLoadString(id, *this) ? 1 : 0;
+    Empty();
+    const CResourceModule* resources = AfxResourceModule(AfxGetResourceHandle());
+    std::string text;
+    if (!resources || !resources->LoadString(id, text))
+        return 0;
+    *this = CString(text);
+    return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/afx/AfxAppName.h"
 #include "platform/afx/AfxResource.h"
 #include "platform/afx/AfxUiBackend.h"
 #include "platform/afx/AfxVerify.h"
@@ -65,12 +66,15 @@ CWinApp::CWinApp(LPCSTR appName)
         m_appNameGiven = true;
     }
     m_pszAppName = m_appName.c_str();
+    AfxSetAppNameSource(&m_pszAppName);
 }
 
 CWinApp::~CWinApp()
 {
-    if (g_app == this)
+    if (g_app == this) {
         g_app = nullptr;
+        AfxSetAppNameSource(nullptr);
+    }
 }
 
 BOOL CWinApp::InitInstance()

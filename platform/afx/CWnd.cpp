@@ -2,20 +2,14 @@
 #include "platform/afx/CWnd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstring>
 
-#include "platform/afx/BuiltinWindowProc.h"
-#include "platform/afx/CButton.h"
-#include "platform/afx/CClientDC.h"
-#include "platform/afx/CDataExchange.h"
-#include "platform/afx/CEdit.h"
+#include "platform/afx/AfxAppName.h"
+#include "platform/afx/AfxVerify.h"
+#include "platform/afx/CDC.h"
 #include "platform/afx/CFont.h"
-#include "platform/afx/CListBox.h"
-#include "platform/afx/CPaintDC.h"
-#include "platform/afx/CProgressCtrl.h"
-#include "platform/afx/CStatic.h"
-#include "platform/afx/CWinApp.h"
 #include "platform/afx/UiThread.h"
 #include "platform/afx/WinUser.h"
 
@@ -27,20 +21,13 @@ SIZE Screen()
     return backend ? backend->ScreenSize() : SIZE{1024, 768};
 }
 
-std::unique_ptr<CWnd> MakeWrapper(WindowKind kind)
+std::atomic<const CWndClasses*> g_classes{nullptr};
+
+const CWndClasses& Classes()
 {
-    switch (kind) {
-    case WindowKind::Button: return std::make_unique<CButton>();
-    case WindowKind::Edit: return std::make_unique<CEdit>();
-    case WindowKind::Static: return std::make_unique<CStatic>();
-    case WindowKind::ListBox: return std::make_unique<CListBox>();
-    case WindowKind::Progress: return std::make_unique<CProgressCtrl>();
-    case WindowKind::Dialog:
-    case WindowKind::MsgBox:
-    case WindowKind::ComboBox:
-    case WindowKind::Other: return std::make_unique<CWnd>();
-    }
-    return std::make_unique<CWnd>();
+    const CWndClasses* classes = g_classes.load();
+    AFX_VERIFY(classes, "the window classes are used before a user-interface backend was installed");
+    return *classes;
 }
 
 }  // namespace
@@ -57,16 +44,22 @@ CWnd::~CWnd()
     });
 }
 
+void CWnd::RegisterClasses(const CWndClasses* classes)
+{
+    g_classes.store(classes);
+}
+
 CWnd* CWnd::FromHandle(HWND window)
 {
     return WithWindowRecord(window, static_cast<CWnd*>(nullptr), [&](WindowRecord& record) -> CWnd* {
         if (record.wnd)
-            return record.wnd;
+            return static_cast<CWnd*>(record.wnd);
         if (!record.wrapper) {
-            record.wrapper = MakeWrapper(record.kind);
-            record.wrapper->m_hWnd = window;
+            std::unique_ptr<CWnd> wrapper = Classes().control(record.kind);
+            wrapper->m_hWnd = window;
+            record.wrapper = std::move(wrapper);
         }
-        return record.wrapper.get();
+        return static_cast<CWnd*>(record.wrapper.get());
     });
 }
 
@@ -362,24 +355,22 @@ void CWnd::ValidateRect(LPCRECT /*rect*/)
 
 CDC* CWnd::GetDC()
 {
-    return new CClientDC(this);
+    return Classes().clientDC(this).release();
 }
 
 int CWnd::ReleaseDC(CDC* dc)
 {
     // Only a device context GetDC gave out for this window is released (and deleted).
-    auto* client = dynamic_cast<CClientDC*>(dc);
-    if (!client || !m_hWnd || client->Window() != m_hWnd)
+    if (!dc || !m_hWnd || dc->Window() != m_hWnd || !Classes().isClientDC(dc))
         return 0;
-    delete client;
+    delete dc;
     return 1;
 }
 
 int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type)
 {
     if (!caption) {
-        CWinApp* app = AfxGetApp();
-        caption = app && app->m_pszAppName ? app->m_pszAppName : "";
+        caption = AfxGetAppName();
     }
     return ::MessageBox(m_hWnd, text, caption, type);
 }
@@ -396,11 +387,10 @@ BOOL CWnd::DestroyWindow()
 BOOL CWnd::UpdateData(BOOL saveAndValidate)
 {
     return RunOnUiThread([&]() -> BOOL {
-        CDataExchange dx(this, saveAndValidate);
         ++m_dataExchangeDepth;
-        DoDataExchange(&dx);
+        const BOOL ok = Classes().exchange(*this, saveAndValidate);
         --m_dataExchangeDepth;
-        return dx.Failed() ? FALSE : TRUE;
+        return ok;
     });
 }
 
@@ -446,7 +436,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     WindowRecord* record = LookupWindow(m_hWnd);
-    return record ? BuiltinWindowProc(*record, message, wParam, lParam) : 0;
+    return record && record->classProc ? record->classProc(*record, message, wParam, lParam) : 0;
 }
 
 LRESULT CWnd::Default()
@@ -478,7 +468,7 @@ void CWnd::OnTimer(UINT_PTR /*id*/)
 
 void CWnd::OnPaint()
 {
-    CPaintDC dc(this);
+    Classes().paint(this);
 }
 
 BOOL CWnd::OnEraseBkgnd(CDC* /*pDC*/)
@@ -489,4 +479,20 @@ BOOL CWnd::OnEraseBkgnd(CDC* /*pDC*/)
 HCURSOR CWnd::OnQueryDragIcon()
 {
     return reinterpret_cast<HCURSOR>(Default());
+}
+
+LRESULT CWnd::ReceiveMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return WindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::EraseBackground()
+{
+    const std::unique_ptr<CDC> dc = Classes().clientDC(this);
+    return WindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0);
+}
+
+void CWnd::WindowGone()
+{
+    m_hWnd = nullptr;
 }

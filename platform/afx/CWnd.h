@@ -7,11 +7,30 @@
 
 #include "platform/afx/CRect.h"
 #include "platform/afx/CString.h"
+#include "platform/afx/WindowObject.h"
 #include "platform/win/WinUserTypes.h"
 
 class CDC;
 class CFont;
 class CDataExchange;
+class CWnd;
+enum class WindowKind;
+
+// What CWnd hands out of the classes built on it: the object for a control no
+// object is bound to (a CButton for a button, ...), the device contexts of
+// GetDC and of the default painting, and the data exchange of UpdateData.
+// AfxRegisterWindowClasses (AfxWindowClasses.h) registers them when a backend
+// is installed, before any window exists, so that CWnd depends on none of
+// those classes.
+struct CWndClasses {
+    std::unique_ptr<CWnd> (*control)(WindowKind kind);
+    std::unique_ptr<CDC> (*clientDC)(CWnd* window);
+    bool (*isClientDC)(const CDC* dc);
+    // The default WM_PAINT: a paint device context that draws nothing.
+    void (*paint)(CWnd* window);
+    // Runs DoDataExchange; FALSE when a check failed.
+    BOOL (*exchange)(CWnd& window, BOOL saveAndValidate);
+};
 using HCURSOR = HICON;
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
@@ -30,7 +49,7 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 // sends a message (and every one that changes what the window shows) may be
 // called from a worker; the call is carried to the user-interface thread and
 // the worker waits for it.
-class CWnd {
+class CWnd : public WindowObject {
 public:
     CWnd();
     virtual ~CWnd();
@@ -42,6 +61,8 @@ public:
     operator HWND() const { return m_hWnd; }
     // The object that receives the window's messages, else a library-owned wrapper; null for no window.
     static CWnd* FromHandle(HWND window);
+    // Registers what CWnd hands out of the classes built on it (see CWndClasses; any thread, before windows exist).
+    static void RegisterClasses(const CWndClasses* classes);
 
     // Binds this object to an existing window (a control of a dialog): its
     // messages reach this object from now on. False when the window does not
@@ -144,7 +165,11 @@ protected:
     bool InDataExchange() const { return m_dataExchangeDepth > 0; }
 
 private:
-    friend class UiThread;
+    // What the user-interface thread asks of the object bound to a window.
+    LRESULT ReceiveMessage(UINT message, WPARAM wParam, LPARAM lParam) final;
+    LRESULT EraseBackground() final;
+    void WindowGone() final;
+
     struct CommandEntry {
         WORD notification;
         int controlId;

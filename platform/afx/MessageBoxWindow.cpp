@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/afx/BuiltinWindowProc.h"
 #include "platform/afx/UiThread.h"
 #include "platform/win/WinNls.h"
 
@@ -68,7 +69,7 @@ int RunMessageBox(HWND ownerHandle, const std::string& text, const std::string& 
     const int clientWidth = std::max(icon + textWidth, buttonsWidth) + 2 * margin;
     const int clientHeight = margin + std::max(textHeight, icon ? 32 : 0) + margin + buttonHeight + margin;
 
-    WindowRecord& box = ui.CreateWindowRecord();
+    WindowRecord& box = ui.CreateWindowRecord(BuiltinWindowProc);
     box.kind = WindowKind::MsgBox;
     box.className = "#32770";
     box.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -82,7 +83,7 @@ int RunMessageBox(HWND ownerHandle, const std::string& text, const std::string& 
     const int top = std::max(0, over.top + ((over.bottom - over.top) - clientHeight) / 2);
     box.rect = RECT{left, top, left + clientWidth, top + clientHeight};
 
-    WindowRecord& label = ui.CreateWindowRecord();
+    WindowRecord& label = ui.CreateWindowRecord(BuiltinWindowProc);
     label.kind = WindowKind::Static;
     label.className = "STATIC";
     label.controlId = -1;
@@ -99,7 +100,7 @@ int RunMessageBox(HWND ownerHandle, const std::string& text, const std::string& 
     const int y = clientHeight - margin - buttonHeight;
     HWND focus = nullptr;
     for (size_t i = 0; i < buttons.size(); ++i) {
-        WindowRecord& button = ui.CreateWindowRecord();
+        WindowRecord& button = ui.CreateWindowRecord(BuiltinWindowProc);
         button.kind = WindowKind::Button;
         button.className = "BUTTON";
         button.controlId = buttons[i].first;

@@ -6,10 +6,6 @@
 #include <cstdio>
 
 #include "platform/afx/AfxVerify.h"
-#include "platform/afx/BuiltinWindowProc.h"
-#include "platform/afx/CClientDC.h"
-#include "platform/afx/CDialog.h"
-#include "platform/afx/CWnd.h"
 #include "platform/win/WinError.h"
 #include "platform/win/WinReg.h"
 
@@ -244,10 +240,11 @@ void UiThread::RemoveModal(HWND window)
         m_modal.erase(it);
 }
 
-WindowRecord& UiThread::CreateWindowRecord()
+WindowRecord& UiThread::CreateWindowRecord(ClassWindowProc classProc)
 {
     AFX_VERIFY(IsUiThread(), "windows are created on the user-interface thread only");
     auto record = std::make_unique<WindowRecord>();
+    record->classProc = classProc;
     record->handle = reinterpret_cast<HWND>(m_nextHandle);
     m_nextHandle += 4;
     WindowRecord& ref = *record;
@@ -282,9 +279,9 @@ void UiThread::DestroyWindowRecord(WindowRecord* window)
         DestroyWindowRecord(static_cast<WindowRecord*>(child));
     }
     if (window->wnd)
-        window->wnd->m_hWnd = nullptr;
+        window->wnd->WindowGone();
     if (window->wrapper)
-        window->wrapper->m_hWnd = nullptr;
+        window->wrapper->WindowGone();
     if (window->parent && !window->IsDialog()) {
         auto& siblings = window->parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
@@ -410,8 +407,7 @@ void UiThread::PaintNow(WindowRecord& window)
     window.painting = true;
     if (window.needsErase && window.wnd) {
         window.needsErase = false;
-        CClientDC dc(window.wnd);
-        DispatchToWindow(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0);
+        window.wnd->EraseBackground();
     }
     // The erase handler may have destroyed the window.
     WindowRecord* record = Lookup(handle);
@@ -455,9 +451,9 @@ void UiThread::Reset()
     }
     for (auto& [handle, record] : m_windows) {
         if (record->wnd)
-            record->wnd->m_hWnd = nullptr;
+            record->wnd->WindowGone();
         if (record->wrapper)
-            record->wrapper->m_hWnd = nullptr;
+            record->wrapper->WindowGone();
     }
     m_windows.clear();
     m_timers.clear();
@@ -475,8 +471,8 @@ WindowRecord* LookupWindow(HWND window)
 LRESULT DispatchToWindow(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (window.wnd)
-        return window.wnd->WindowProc(message, wParam, lParam);
-    return BuiltinWindowProc(window, message, wParam, lParam);
+        return window.wnd->ReceiveMessage(message, wParam, lParam);
+    return window.classProc ? window.classProc(window, message, wParam, lParam) : 0;
 }
 
 void NotifyWindowChanged(WindowRecord& window, WindowChange what)

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/afx/AfxUiBackend.h"
+#include "platform/afx/UiBackendSlot.h"
 #include "platform/afx/WindowRecord.h"
 #include "platform/win/WinUserTypes.h"
 
@@ -95,8 +95,9 @@ public:
     void RemoveModal(HWND window);
     const std::vector<Modal>& ModalStack() const { return m_modal; }
 
-    // The window table (user-interface thread only).
-    WindowRecord& CreateWindowRecord();
+    // The window table (user-interface thread only). A new window's messages
+    // that no object takes go to `classProc`, the behaviour of its class.
+    WindowRecord& CreateWindowRecord(ClassWindowProc classProc);
     WindowRecord* Lookup(HWND window);
     // Destroys the window and its children; their objects are detached first.
     void DestroyWindowRecord(WindowRecord* window);
@@ -175,7 +176,7 @@ private:
     int m_threadWait = 0;
 };
 
-// Delivers `message` to the window's object (or to the built-in behaviour of its class).
+// Delivers `message` to the window's object (or to the behaviour of its class).
 LRESULT DispatchToWindow(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam);
 // Tells the backend that something visible of `window` changed, when its dialog is shown.
 void NotifyWindowChanged(WindowRecord& window, WindowChange what);

@@ -5,15 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/afx/WindowObject.h"
 #include "platform/ui/seam/UiWindow.h"
 #include "platform/win/WinUserTypes.h"
 
-class CWnd;
 class CFont;
+struct WindowRecord;
+
+// The behaviour of a window's class: what a message does that no object takes.
+using ClassWindowProc = LRESULT (*)(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam);
 
 struct WindowRecord : UiWindow {
-    CWnd* wnd = nullptr;                  // the object that receives the messages; null: built-in behaviour only
-    std::unique_ptr<CWnd> wrapper;        // the library's own CWnd for a control no object is bound to
+    ClassWindowProc classProc = nullptr;  // the behaviour of its class (set by whoever creates the window)
+    WindowObject* wnd = nullptr;          // the object that receives the messages; null: its class's behaviour only
+    std::unique_ptr<WindowObject> wrapper;  // the library's own object for a control no object is bound to
     bool needsPaint = false;
     bool needsErase = false;
     bool painting = false;                // its WM_ERASEBKGND / WM_PAINT runs: drawing goes to `paintOps`

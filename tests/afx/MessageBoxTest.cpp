@@ -96,6 +96,24 @@ TEST(MessageBoxCaption, WithoutCaptionTheSystemsWord)
     EXPECT_TRUE(ui.Has("box owner=none flags=0x0 caption=\"Error\" text=\"Text\"")) << ui.All();
 }
 
+// Guards the caption of CWnd::MessageBox without one: the application object's name as it
+// stands when the box opens, and no caption without an application object.
+TEST(MessageBoxCaption, WindowsBoxTakesTheApplicationsName)
+{
+    ScriptUi ui("box OK\nbox OK\nbox OK\n");
+    CWnd window;
+    EXPECT_EQ(window.MessageBox("Ohne"), IDOK);
+    {
+        CWinApp app("Velmorix Setup");
+        EXPECT_EQ(window.MessageBox("Mit"), IDOK);
+        app.m_pszAppName = "Anders";
+        EXPECT_EQ(window.MessageBox("Umbenannt"), IDOK);
+    }
+    EXPECT_TRUE(ui.Has("box owner=none flags=0x0 caption=\"\" text=\"Ohne\"")) << ui.All();
+    EXPECT_TRUE(ui.Has("box owner=none flags=0x0 caption=\"Velmorix Setup\" text=\"Mit\"")) << ui.All();
+    EXPECT_TRUE(ui.Has("box owner=none flags=0x0 caption=\"Anders\" text=\"Umbenannt\"")) << ui.All();
+}
+
 // A backend that presses a message box's first button only after a worker's
 // call was served while the box was open: a box that does not serve the
 // queue never gets its answer.
