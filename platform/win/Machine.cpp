@@ -13,7 +13,6 @@
 
 #include "platform/win/CodePage.h"
 #include "platform/win/MachineState.h"
-#include "platform/win/WinProcess.h"
 
 namespace win {
 

@@ -50,6 +50,14 @@ std::string WindowsPathFromHost(std::string_view hostPath);
 void SetCommandLineFromArgs(int argc, char** argv);
 void SetCommandLine(std::string_view commandLine);
 
+// The environment variables by which CreateProcess hands its child the exact
+// Windows command line, and the host path of the program it is meant for: a
+// child takes the line only when it is that program, so that a program that
+// inherits the variables from its parent without being started by
+// CreateProcess does not take its parent's line.
+constexpr const char* CommandLineVariable = "VELMORIX_COMMAND_LINE";
+constexpr const char* CommandLineProgramVariable = "VELMORIX_COMMAND_LINE_PROGRAM";
+
 }  // namespace win
 
 LPSTR GetCommandLine();

@@ -90,13 +90,8 @@ void Sleep(DWORD ms);
 
 namespace win {
 
-// The environment variables by which CreateProcess hands its child the exact
-// Windows command line, and the host path of the program it is meant for: a
-// child takes the line only when it is that program, so that a program that
-// inherits the variables from its parent without being started by
-// CreateProcess does not take its parent's line.
-constexpr const char* CommandLineVariable = "VELMORIX_COMMAND_LINE";
-constexpr const char* CommandLineProgramVariable = "VELMORIX_COMMAND_LINE_PROGRAM";
+// CommandLineVariable and CommandLineProgramVariable, by which CreateProcess
+// hands its child the exact command line, are in Machine.h (where GetCommandLine reads them).
 
 // Splits a Windows command line into arguments by the C runtime's rules
 // (blanks separate; "..." groups; 2n backslashes before a quote give n and the
