@@ -3,12 +3,15 @@
 
 Faults (exit code 1, one line each):
   - a circle of headers (a.h includes b.h, which includes a.h again, however far round);
-  - a circle of modules that passes through the seam: a module is X.h and X.cpp of one folder
-    together, as a reader sees a class, with an arrow to each module one of its files includes;
+  - a circle of modules that passes through the seam or through the class library (platform/afx):
+    a module is X.h and X.cpp of one folder together, as a reader sees a class, with an arrow to
+    each module one of its files includes;
   - a leaf header (LEAVES) that includes anything of ours but another leaf;
   - an arrow from a folder to a folder it must not depend on (LAYERS).
-Circles of modules elsewhere (a class library whose window classes and message loop call each
-other through their .cpp files) are listed as notes and do not fail the check.
+Circles of modules elsewhere (in platform/win: the host-file helpers take WinFile.h's constants
+while the file functions are built on them; the running-object table writes class ids with
+WinCom's text conversions while WinCom's active objects are kept in it) are listed as notes and
+do not fail the check.
 Usage: include-graph.py [SOURCE_DIR] [--dot]   (--dot prints the module graph in Graphviz form)
 """
 import os
@@ -39,6 +42,11 @@ LEAVES = {
     "platform/win/WindowTypes.h",
     "platform/win/WinUserTypes.h",
 }
+
+# Folders where no circle of modules may pass: a lower layer there reaches a higher one only
+# through an interface it defines itself (the window table through WindowObject, CWnd through
+# CWndClasses), never by including it.
+STRICT_CIRCLES = ("platform/ui/seam/", "platform/afx/")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -149,7 +157,7 @@ def main(argv):
         faults.append("circle of headers: " + " -> ".join(group))
     for group in circles(edges):
         line = "circle of modules: " + " -> ".join(group)
-        if any(m.startswith("platform/ui/seam/") for m in group):
+        if any(m.startswith(STRICT_CIRCLES) for m in group):
             faults.append(line)
         else:
             notes.append(line)
@@ -171,7 +179,8 @@ def main(argv):
     for f in faults:
         print(f)
     if not faults:
-        print(f"include graph of platform/: {len(edges)} modules, no circle of headers, none through the seam, no arrow back up")
+        print(f"include graph of platform/: {len(edges)} modules, no circle of headers, none through the seam "
+              "or the class library, no arrow back up")
     return 1 if faults else 0
 
 
