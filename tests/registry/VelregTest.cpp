@@ -165,6 +165,31 @@ TEST_F(VelregTest, FailedExportLeavesTheOldFile)
     EXPECT_EQ(entries, 1);
 }
 
+// Guards the usage error's exit code: a command given too few or too many arguments says what it
+// needs and exits 2, as an unknown command does, not 1 as a failure of the registry would.
+TEST_F(VelregTest, WrongArgumentsAreAUsageError)
+{
+    const struct {
+        const char* args;
+        const char* said;
+    } cases[] = {
+        {"query", "query needs KEY [NAME]"},
+        {"query 'HKLM\\Software' a b", "query needs KEY [NAME]"},
+        {"set 'HKLM\\Software' v REG_SZ", "set needs KEY NAME TYPE DATA"},
+        {"delete", "delete needs KEY [NAME]"},
+        {"deny-write", "deny-write needs KEY"},
+        {"import", "import needs FILE.reg"},
+        {"export 'HKLM\\Software' out.reg --text", "export needs [KEY] [FILE] or [KEY] --text"},
+        {"frobnicate", "unknown command frobnicate"},
+    };
+    for (const auto& c : cases) {
+        ToolRun run = Velreg(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.args;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << c.args << " -> " << run.output;
+    }
+    EXPECT_FALSE(machine.HostExists("out.reg"));
+}
+
 // Guards that an export never renames its file over a pipe or device: run as root, an export to
 // /dev/null put a plain file in place of the system's /dev/null.
 TEST_F(VelregTest, ExportToAPipeIsRefused)

@@ -42,6 +42,13 @@ int Fail(const std::string& message)
     return ExitFailure;
 }
 
+// A command given the wrong arguments: its message and the exit code of a usage error.
+int UsageFail(const std::string& message)
+{
+    std::fprintf(stderr, "velreg: %s\n", message.c_str());
+    return ExitUsage;
+}
+
 std::string Failure(LONG status)
 {
     std::string text = win::StatusText(status);
@@ -273,7 +280,7 @@ std::string ValueLine(const std::string& name, DWORD type, const std::vector<BYT
 int Query(const std::vector<std::string>& args)
 {
     if (args.empty() || args.size() > 2)
-        return Fail("query needs KEY [NAME]");
+        return UsageFail("query needs KEY [NAME]");
     HKEY root = nullptr;
     std::string subkey;
     std::string error;
@@ -418,7 +425,7 @@ bool ParseData(const std::string& type, const std::string& text, DWORD& regType,
 int Set(const std::vector<std::string>& args)
 {
     if (args.size() != 4)
-        return Fail("set needs KEY NAME TYPE DATA");
+        return UsageFail("set needs KEY NAME TYPE DATA");
     HKEY root = nullptr;
     std::string subkey;
     std::string error;
@@ -442,7 +449,7 @@ int Set(const std::vector<std::string>& args)
 int Delete(const std::vector<std::string>& args)
 {
     if (args.empty() || args.size() > 2)
-        return Fail("delete needs KEY [NAME]");
+        return UsageFail("delete needs KEY [NAME]");
     HKEY root = nullptr;
     std::string subkey;
     std::string error;
@@ -469,7 +476,7 @@ int Delete(const std::vector<std::string>& args)
 int Mark(const std::vector<std::string>& args, bool writable)
 {
     if (args.size() != 1)
-        return Fail(std::string(writable ? "allow-write" : "deny-write") + " needs KEY");
+        return UsageFail(std::string(writable ? "allow-write" : "deny-write") + " needs KEY");
     HKEY root = nullptr;
     std::string subkey;
     std::string error;
@@ -482,7 +489,7 @@ int Mark(const std::vector<std::string>& args, bool writable)
 int Import(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
-        return Fail("import needs FILE.reg");
+        return UsageFail("import needs FILE.reg");
     std::string bytes;
     std::string error;
     if (!ReadWholeFile(args[0], bytes, error))
@@ -517,7 +524,7 @@ int Export(const std::vector<std::string>& args)
     if (next < positional.size())
         file = positional[next++];
     if (next < positional.size() || (text && !file.empty()))
-        return Fail("export needs [KEY] [FILE] or [KEY] --text");
+        return UsageFail("export needs [KEY] [FILE] or [KEY] --text");
     std::string ansiKey;
     std::string error;
     if (!ToAnsi(key, ansiKey, error))
