@@ -39,11 +39,15 @@ trap cleanup EXIT
 wineboot -i >/dev/null 2>&1
 ctest --test-dir build-win32 -j "$jobs" --output-on-failure ${ctest_args[@]+"${ctest_args[@]}"}
 
-# The scenario suite and the kill test under Wine (their own prefixes, made from
-# build-win32/wine-template). Not yet native: the fault injection (its faults are a registry key
-# marked not writable on the simulated machine and read-only files, which Wine running as root
-# writes all the same).
-scripts/native-scenarios.sh build build-win32 "$jobs" '*:-DemoScripts/*'
+# The scenario suite under Wine (each run on a prefix of its own, made from
+# build-win32/wine-template), with the first six points of the kill test (both phases, counted
+# and uncounted shared file, both ways of rollback) and one of the registry-phase kill test: a
+# run under Wine costs seconds, so the stage keeps to what differs between the platforms;
+# scripts/native-scenarios.sh runs them all (every kill point, the damaged-package trials).
+# Not native yet: the fault injection (its faults are a registry key marked not writable on the
+# simulated machine and read-only files, which Wine running as root writes all the same).
+kill_points=$(printf 'Seeded/KillTest.*/Point%d:' 0 1 2 3 4 5)
+scripts/native-scenarios.sh build build-win32 "$jobs" "Scenarios/*:${kill_points}Seeded/RegistryKillTest.*/0"
 
 # The native user interface's tests: the dialog-manager table with real X input, the pixel test of
 # every template and 10,000 worker updates, on an Xvfb and a prefix of their own.
