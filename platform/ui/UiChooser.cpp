@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "platform/ui/script/RecordingBackend.h"
 #include "platform/ui/script/ScriptRegistration.h"
@@ -47,11 +49,24 @@ const KnownBackend kBackends[] = {
     {"script", &kScriptDriver},
 };
 
+// The backends this build has, as VELMORIX_UI names them ("gui, console or script:ANSWERFILE").
+std::string BackendsOfThisBuild()
+{
+    std::string names;
+    for (const KnownBackend& b : kBackends) {
+        if (!b.driver)
+            continue;
+        const std::string name = std::string(b.name) + (b.driver->takesArgument ? ":ANSWERFILE" : "");
+        names = names.empty() ? name : names + (&b == &kBackends[std::size(kBackends) - 1] ? " or " : ", ") + name;
+    }
+    return names;
+}
+
 std::unique_ptr<UiBackend> NotInThisBuild(const std::string& name, std::string& error, int& exitCode)
 {
     exitCode = 2;
-    error = "velmorix: the '" + name + "' user interface is not available in this build; "
-            "use VELMORIX_UI=script:ANSWERFILE";
+    error = "velmorix: the '" + name + "' user interface is not available in this build; it has " +
+            BackendsOfThisBuild();
     return nullptr;
 }
 

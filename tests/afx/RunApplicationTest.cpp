@@ -104,6 +104,26 @@ TEST(UiChooser, OnlyTheBackendsNamesAreTaken)
     unsetenv("VELMORIX_UI");
 }
 
+// Guards the hint for a backend the build lacks: it names the backends the build has (it said
+// only "use VELMORIX_UI=script:ANSWERFILE", where the GUI and the console were there).
+TEST(UiChooser, AMissingBackendNamesThoseOfTheBuild)
+{
+#ifdef _WIN32
+    const char* missing = "gui";
+    const std::string has = "it has win32 or script:ANSWERFILE";
+#else
+    const char* missing = "win32";
+    const std::string has = "it has gui, console or script:ANSWERFILE";
+#endif
+    setenv("VELMORIX_UI", missing, 1);
+    std::string error;
+    int exitCode = 0;
+    EXPECT_EQ(CreateUiBackendFromEnvironment(error, exitCode), nullptr);
+    EXPECT_EQ(exitCode, 2);
+    EXPECT_EQ(error, "velmorix: the '" + std::string(missing) + "' user interface is not available in this build; " + has);
+    unsetenv("VELMORIX_UI");
+}
+
 // Guards the default choice: the GUI only when DISPLAY names an X server that
 // answers; a display nobody serves (or a malformed one) means the console.
 TEST_F(RunApplicationDeathTest, DefaultIsTheConsoleWithoutAnAnsweringDisplay)
