@@ -156,27 +156,20 @@ size_t WriteBatch(const std::vector<PendingValue>& batch)
     const bool inTransaction = RegBeginTransaction() == 0;
     size_t written = 0;
     for (const PendingValue& value : batch) {
-        // A value this run makes is recorded (with the keys its write makes) before it is
-        // written; a shared value's record notes the use count it had. With the records on
-        // the disk before the commit, a run killed at any moment has recorded what it changed.
+        // Every value is recorded (with the keys its write makes) before it is written: its
+        // record notes what the value was (none, or its type and data, which a rollback puts back)
+        // and, for a shared value, the use count it had. With the records on the disk before the
+        // commit, a run killed at any moment has recorded what it changed.
         const CString sharedKey = value.flag != 0 ? SharedKeyOf(value.unexpandedKey) : CString();
         RollbackNotes notes;
         if (value.flag != 0)
             notes.push_back(CountNote(sharedKey, value.name));
-        const bool existed = RegValueExists(value.key, value.name);
-        if (!existed) {
-            LogNewRegKeys(value.key);
-            if (value.flag != 0)
-                LogNewRegKeys(sharedKey);
-            LogRegValue(value.key, value.name, value.flag, notes);
-        }
+        LogNewRegKeys(value.key);
+        if (value.flag != 0)
+            LogNewRegKeys(sharedKey);
+        LogRegValue(value.key, value.name, value.flag, notes);
         if (WriteRegValue(value.key, value.name, value.data, value.type) != 0)
             break;
-        if (existed) {
-            if (value.flag != 0)
-                LogNewRegKeys(sharedKey);
-            LogRegValue(value.key, value.name, value.flag, notes);
-        }
         if (value.flag != 0)
             IncrementRegCounter(sharedKey, value.name);
         ++written;

@@ -170,6 +170,39 @@ std::string CountNote(const char* keyPath, const char* name)
     return "count " + std::to_string(count);
 }
 
+std::string ValueNote(const char* keyPath, const char* valueName)
+{
+    KeepLastError keep;
+    HKEY root = nullptr;
+    CString subkey;
+    HKEY key = nullptr;
+    if (!ParseRegistryPath(keyPath, root, subkey) || RegOpenKeyEx(root, subkey, 0, KEY_READ, &key) != 0)
+        return "value none";
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG status = RegQueryValueEx(key, valueName, nullptr, &type, nullptr, &size);
+    std::vector<BYTE> data;
+    // The value may grow between the two reads (another process): read again with its new size.
+    for (int attempt = 0; status == 0 && attempt < 4; ++attempt) {
+        data.resize(size);
+        status = RegQueryValueEx(key, valueName, nullptr, &type, data.empty() ? nullptr : data.data(), &size);
+        if (status != static_cast<LONG>(ERROR_MORE_DATA))
+            break;
+    }
+    RegCloseKey(key);
+    if (status != 0)
+        return "value none";
+    data.resize(size);
+    static const char digits[] = "0123456789ABCDEF";
+    std::string note = "value " + std::to_string(type) + " ";
+    note.reserve(note.size() + 2 * data.size());
+    for (BYTE byte : data) {
+        note += digits[byte >> 4];
+        note += digits[byte & 15];
+    }
+    return note;
+}
+
 CString NormalisedPath(const char* path)
 {
     KeepLastError keep;

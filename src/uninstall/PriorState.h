@@ -33,6 +33,11 @@ bool RegKeyExists(const char* keyPath);
 // value `name` under `keyPath` is missing, else "count N".
 std::string CountNote(const char* keyPath, const char* name);
 
+// The note on a value before this run writes it: "value none" when it is
+// missing, else "value TYPE HEX" (its type as a number, its data as pairs of
+// hex digits), so that a rollback puts back what the write replaced.
+std::string ValueNote(const char* keyPath, const char* valueName);
+
 // The full, normalised form of a file path, as GetFullPathName gives it (the
 // path unchanged when it cannot be normalised): shared files are counted
 // under this name, however a script spells the path.

@@ -52,7 +52,10 @@ int WriteRecord(int code, int flag, const char* text, const char* name, const Ro
     record += "\n" + std::to_string(code) + " " + std::to_string(flag) + "@" + text;
     if (name != nullptr)
         record += std::string("=") + name;
-    if (auto carried = CarriedRecords().find(record); carried != CarriedRecords().end()) {
+    // A record carried from the first pass stands there with the notes of the machine before
+    // that pass; the second pass's notes (what the first pass wrote) must not replace them.
+    const std::string bare = record.substr(record.rfind('\n'));
+    if (auto carried = CarriedRecords().find(bare); carried != CarriedRecords().end()) {
         CarriedRecords().erase(carried);
         return 0;
     }
@@ -181,12 +184,17 @@ int LogInstalledFile(const char* path, int flag, const RollbackNotes& notes)
 
 int LogRegValue(const char* keyPath, const char* valueName, int flag)
 {
-    return WriteRecord(1, flag, keyPath, valueName);
+    return LogRegValue(keyPath, valueName, flag, RollbackNotes());
 }
 
 int LogRegValue(const char* keyPath, const char* valueName, int flag, const RollbackNotes& notes)
 {
-    return WriteRecord(1, flag, keyPath, valueName, notes);
+    if (UninstallScriptFile == nullptr)
+        return -1;
+    // What the value was before, read now: the record comes before the write.
+    RollbackNotes all = notes;
+    all.push_back(ValueNote(keyPath, valueName));
+    return WriteRecord(1, flag, keyPath, valueName, all);
 }
 
 int LogRollbackNote(const std::string& note)

@@ -6,8 +6,10 @@
 
 // Notes on what an item was before the run, written as comment lines right
 // before its record (";rollback kept", ";rollback saved PATH", ";rollback
-// count N" or "count none"). Only a rollback (veluninstall /f) reads them: it
-// leaves a kept file, puts a saved one back and sets a raised use count back;
+// count N" or "count none", and before every value record ";rollback value
+// none" or "value TYPE HEX"). Only a rollback (veluninstall /f) reads them: it
+// leaves a kept file, puts a saved one back, sets a raised use count back and
+// puts an overwritten value back;
 // the script of a finished installation keeps none of them.
 using RollbackNotes = std::vector<std::string>;
 constexpr const char* RollbackNotePrefix = ";rollback ";

@@ -196,8 +196,45 @@ struct PriorNotes {
     bool counted = false;     // a note on the use count stands
     bool countMissing = true; // ... and says there was none
     DWORD count = 0;
+    bool valueNoted = false;  // a note on the value before the installation wrote it stands
+    bool valueExisted = false;  // ... and says it was there, with this type and data
+    DWORD valueType = 0;
+    std::vector<BYTE> valueData;
     bool Existed() const { return kept || !saved.empty(); }
 };
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// "value TYPE HEX": false for a note that does not read so (it is then no note on the value).
+bool ReadValueNote(const std::string& text, DWORD& type, std::vector<BYTE>& data)
+{
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != ' ' || number > 0xFFFFFFFFul)
+        return false;
+    const std::string hex = end + 1;
+    if (hex.size() % 2 != 0)
+        return false;
+    data.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = HexDigit(hex[i]);
+        const int low = HexDigit(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        data.push_back(static_cast<BYTE>(high * 16 + low));
+    }
+    type = static_cast<DWORD>(number);
+    return true;
+}
 
 PriorNotes ReadNotes(const UninstallRecord& record)
 {
@@ -207,6 +244,14 @@ PriorNotes ReadNotes(const UninstallRecord& record)
             notes.kept = true;
         } else if (note.rfind("saved ", 0) == 0) {
             notes.saved = note.substr(6);
+        } else if (note == "value none") {
+            notes.valueNoted = true;
+            notes.valueExisted = false;
+        } else if (note.rfind("value ", 0) == 0) {
+            if (ReadValueNote(note.substr(6), notes.valueType, notes.valueData)) {
+                notes.valueNoted = true;
+                notes.valueExisted = true;
+            }
         } else if (note == "count none") {
             notes.counted = true;
         } else if (note.rfind("count ", 0) == 0) {
@@ -488,7 +533,8 @@ void Uninstaller::RemoveValue(const UninstallRecord& record, const UninstallScri
                 RegCloseKey(key);
             const PriorNotes notes = ReadNotes(record);
             if (!back || (!notes.countMissing && notes.count > 0)) {
-                Progress("kept shared value " + valueText + " (used by another installation)");
+                if (!PutBackValue(record, root, subKey, valueText))
+                    Progress("kept shared value " + valueText + " (used by another installation)");
                 return;
             }
             RemoveValueItself(record, root, subKey, valueText);
@@ -562,9 +608,37 @@ void Uninstaller::RemoveValue(const UninstallRecord& record, const UninstallScri
     RemoveValueItself(record, root, subKey, valueText);
 }
 
+bool Uninstaller::PutBackValue(const UninstallRecord& record, HKEY root, const std::string& subKey,
+                               const std::string& valueText)
+{
+    if (!m_rollback)
+        return false;
+    const PriorNotes notes = ReadNotes(record);
+    if (!notes.valueNoted || !notes.valueExisted)
+        return false;
+    // The key held the value before the installation, so it is there still (keys go after values);
+    // made again should something have taken it meanwhile.
+    HKEY key = nullptr;
+    LONG status = RegCreateKeyEx(root, subKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (status == 0) {
+        status = RegSetValueEx(key, record.valueName.c_str(), 0, notes.valueType,
+                               notes.valueData.empty() ? nullptr : notes.valueData.data(),
+                               static_cast<DWORD>(notes.valueData.size()));
+        RegCloseKey(key);
+    }
+    if (status == 0)
+        Progress("put back value " + valueText + " (there before the installation)");
+    else
+        Failure(&record, "cannot put back the value " + valueText + ": " + SystemReason(static_cast<DWORD>(status)));
+    return true;
+}
+
 void Uninstaller::RemoveValueItself(const UninstallRecord& record, HKEY root, const std::string& subKey,
                                     const std::string& valueText)
 {
+    // A rollback puts back a value the installation overwrote; a removal takes it.
+    if (PutBackValue(record, root, subKey, valueText))
+        return;
     HKEY key = nullptr;
     LONG status = RegOpenKeyEx(root, subKey.c_str(), 0, KEY_SET_VALUE, &key);
     if (status == 0) {

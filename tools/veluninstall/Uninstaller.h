@@ -70,6 +70,9 @@ private:
     void RemoveValue(const UninstallRecord& record, const UninstallScript& script);
     void RemoveDirectoryRecord(const UninstallRecord& record);
     void RemoveKey(const UninstallRecord& record);
+    // A rollback's value that was there before the installation: put back with the type and data
+    // its note gives; true when the record had such a note (the value is then handled).
+    bool PutBackValue(const UninstallRecord& record, HKEY root, const std::string& subKey, const std::string& valueText);
     void RemoveValueItself(const UninstallRecord& record, HKEY root, const std::string& subKey,
                            const std::string& valueText);
 
