@@ -153,7 +153,7 @@ TEST_F(PreviousModulesTest, WriteModuleVersion)
     crt::fclose(UninstallScriptFile);
     UninstallScriptFile = nullptr;
     EXPECT_EQ(machine.ReadHostFile("module.uns"),
-              "\r\n1 0@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\NEWMOD=version");
+              "\r\n;rollback value none\r\n1 0@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\ACAD-1\\DEFAULT_SET\\NEWMOD=version");
     CString read;
     ASSERT_EQ(ReadRegValue(ModuleRegPath, "VERSION", read, "STR"), 0);
     EXPECT_EQ(read, "1 0 3 Win32 R15.0");

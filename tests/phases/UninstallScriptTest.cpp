@@ -98,7 +98,8 @@ TEST_F(UninstallScriptTest, HeaderOnly)
 }
 
 // Guards the records byte for byte: one empty line before the first, no line break after the last,
-// the file flag reduced to its shared bit, the value flag kept unmasked; the lines of
+// the file flag reduced to its shared bit, the value flag kept unmasked, a value's record after
+// the note on what it was; the lines of
 // "Uninstal.txt" copied (CR LF read as LF, a line of more than 510 characters as several lines).
 // Every record is on the disk as soon as it is written, while the stream is still open.
 TEST_F(UninstallScriptTest, RecordsOfEveryCode)
@@ -116,9 +117,9 @@ TEST_F(UninstallScriptTest, RecordsOfEveryCode)
         const char* bytes;
     } records[] = {
         {[] { return LogRegValue("HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\mymod", "version", 0); },
-         "\r\n1 0@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\mymod=version"},
+         "\r\n;rollback value none\r\n1 0@HKEY_LOCAL_MACHINE\\Software\\Velmorix\\R15.0\\mymod=version"},
         {[] { return LogRegValue("HKEY_CURRENT_USER\\Software\\X", "Owner_Name", 2); },
-         "\r\n1 2@HKEY_CURRENT_USER\\Software\\X=Owner_Name"},
+         "\r\n;rollback value none\r\n1 2@HKEY_CURRENT_USER\\Software\\X=Owner_Name"},
         {[] { return LogDirectory("C:\\Dest\\mymod"); }, "\r\n6 0@C:\\Dest\\mymod"},
         {[] { return LogInstalledFile("C:\\Dest\\mymod\\a.dll", 0); }, "\r\n0 0@C:\\Dest\\mymod\\a.dll"},
         {[] { return LogInstalledFile("C:\\Dest\\mymod\\b.dll", 3); }, "\r\n0 1@C:\\Dest\\mymod\\b.dll"},

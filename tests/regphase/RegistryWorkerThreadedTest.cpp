@@ -126,9 +126,11 @@ TEST_F(RegistryWorkerThreadedTest, LineFormsValuesRecordsAndCounts)
 
     const std::string hklm = "HKEY_LOCAL_MACHINE\\Software\\";
     // The keys the first write makes are recorded before its value, as a rollback needs them.
-    ASSERT_GE(Records().size(), 4u);
+    // Each value record notes the value before the write (none here).
+    ASSERT_GE(Records().size(), 5u);
     EXPECT_EQ(Records()[2], "7 0@" + hklm + "Velmorix\\R15.0\\DEFAULT_SET\\mymod");
-    EXPECT_EQ(Records()[3], "1 0@" + hklm + "Velmorix\\R15.0\\DEFAULT_SET\\mymod=LoadCount");
+    EXPECT_EQ(Records()[3], ";rollback value none");
+    EXPECT_EQ(Records()[4], "1 0@" + hklm + "Velmorix\\R15.0\\DEFAULT_SET\\mymod=LoadCount");
     EXPECT_EQ(ValueRecordsOf(Records()), (std::vector<std::string>{
                              "1 0@" + hklm + "Velmorix\\R15.0\\DEFAULT_SET\\mymod=LoadCount",
                              "1 0@" + hklm + "Maker\\mymod=Path",

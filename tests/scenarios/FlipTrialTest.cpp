@@ -104,8 +104,7 @@ void DamageMember(std::string& bytes, const std::string& name)
 
 // Guards the two ends of a damaged package: a damaged member found before anything is installed
 // (a text page) ends the run with exit 6, one found in the copy phase rolls the installation back
-// (exit 5); the box names the member, and no file of the package stays (before the installation
-// began the machine is as it was).
+// (exit 5); the box names the member, and either way the machine is as it was before.
 TEST(FlipTrialTest, ADamagedMemberEndsTheRunAndLeavesNothing)
 {
     const struct {
@@ -141,17 +140,10 @@ TEST(FlipTrialTest, ADamagedMemberEndsTheRunAndLeavesNothing)
         EXPECT_EQ(run.exitCode, c.exitCode) << transcript;
         EXPECT_NE(transcript.find(std::string("The package is damaged: its member \\\"") + c.member), std::string::npos)
             << transcript;
-        if (c.exitCode == 6) {
-            EXPECT_EQ(machine.Files(), filesBefore);
-            EXPECT_EQ(machine.Registry(), registryBefore);
-        } else {
-            // The rollback's documented leftovers are empty directories and keys: no file stays.
-            auto filesOnly = [](std::vector<std::string> lines) {
-                std::erase_if(lines, [](const std::string& line) { return !line.empty() && line.back() == '\\'; });
-                return lines;
-            };
-            EXPECT_EQ(filesOnly(machine.Files()), filesOnly(filesBefore));
-        }
+        // Before the installation began, or rolled back: the machine is as it was, empty
+        // directories and keys included.
+        EXPECT_EQ(machine.Files(), filesBefore);
+        EXPECT_EQ(machine.Registry(), registryBefore);
     }
 }
 

@@ -57,8 +57,9 @@ TEST_F(RollbackTest, RollbackRunsTheWorkspaceUninstallerOnTheScript)
     ASSERT_EQ(OpenUninstallScript(WorkspaceFilePath("Uninstal.txt")), 0);
     machine.MakeDir("Program Files/Demo Mod/bin");
     machine.WriteHostFile("Program Files/Demo Mod/bin/demo.dll", "dll");
-    SetString("Software\\Velmorix\\R15.0\\ACAD-1\\Modules\\DemoMod", "version", "1 0 3 Win32 R15.0");
+    // Recorded before it is written, as the setup does: the note says it was not there.
     LogRegValue(vel::test::ModuleKey, "version", 0);
+    SetString("Software\\Velmorix\\R15.0\\ACAD-1\\Modules\\DemoMod", "version", "1 0 3 Win32 R15.0");
     LogDirectory("C:\\Program Files\\Demo Mod\\bin");
     LogInstalledFile("C:\\Program Files\\Demo Mod\\bin\\demo.dll", 2);
     LogRegKey(vel::test::ModuleKey);
