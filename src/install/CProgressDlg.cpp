@@ -82,7 +82,7 @@ void CProgressDlg::ReportStatus(const CString& actionText, const CString& fileTe
     HandOver(false);
 }
 
-void CProgressDlg::ReportStep()
+void CProgressDlg::ReportStep(bool handOver)
 {
     if (m_followsUpdates) {
         Progress.StepIt();
@@ -92,7 +92,8 @@ void CProgressDlg::ReportStep()
         std::lock_guard<std::mutex> lock(m_textLock);
         m_reports.push_back(Report{true, CString(), CString()});
     }
-    HandOver(false);
+    if (handOver)
+        HandOver(false);
 }
 
 void CProgressDlg::BeginReportGroup()

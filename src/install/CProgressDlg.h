@@ -45,7 +45,8 @@ public:
     // them one at a time, each before the worker goes on (as with SetStatus and a sent update).
     // While the user is asked whether to cancel, ReportStatus waits (as SetStatus does).
     void ReportStatus(const CString& actionText, const CString& fileText);
-    void ReportStep();
+    // `handOver` false: the step waits for the next report or flush to take it along.
+    void ReportStep(bool handOver = true);
     // Worker side: the reports between these two are handed over together, at the end.
     void BeginReportGroup();
     void EndReportGroup();

@@ -75,7 +75,7 @@ void CopyLines(CProgressDlg* dialog, ScriptReader& script)
         if (script.IsComment()) {
             if (StopRequested())
                 return;
-            dialog->ReportStep();
+            dialog->ReportStep(false);  // the next line's status, or the end, takes it along
             continue;
         }
         const int flags = script.FlagValue();
@@ -177,7 +177,7 @@ void CopyLines(CProgressDlg* dialog, ScriptReader& script)
             (void)IncrementSharedCount(countName, existed);
         if (StopRequested())
             return;
-        dialog->ReportStep();
+        dialog->ReportStep(false);  // the next line's status, or the end, takes it along
     }
 }
 
