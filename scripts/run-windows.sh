@@ -41,7 +41,10 @@ fi
 
 installed=$(wine reg query 'HKLM\Software\Velmorix\R15.0\ACAD-1\DEFAULT_SET\DEMOMOD' /v uninstall 2>/dev/null |
             sed -n 's/^ *uninstall *REG_SZ *//p' | tr -d '\r' || true)
-if [ -z "${VELMORIX_UI:-}" ]; then
+if [ -z "${VELMORIX_UI:-}" ] && [ -n "${DISPLAY:-}" ]; then
+  : # the native build's own windows on the display (the win32 interface, the chooser's default)
+elif [ -z "${VELMORIX_UI:-}" ]; then
+  # No display for Wine's windows: the demo's answer files, unattended.
   if [ "$remove" = 1 ]; then answers=remove.txt; elif [ -n "$installed" ]; then answers=upgrade.txt; else answers=first-install.txt; fi
   export VELMORIX_UI="script:Z:$root/examples/answers/$answers"
 elif [[ "$VELMORIX_UI" == script:* ]]; then
@@ -52,6 +55,7 @@ fi
 transcript=$root/build-win32/demo-transcript.txt
 export VELMORIX_TRANSCRIPT="Z:$transcript"
 rm -f "$transcript"
+ui=${VELMORIX_UI:-the native windows on $DISPLAY}
 
 status=0
 if [ "$remove" = 1 ]; then
@@ -59,13 +63,13 @@ if [ "$remove" = 1 ]; then
     echo "run: the demo module is not installed on build-win32/demo-prefix (./run --windows installs it)" >&2
     exit 1
   fi
-  echo "== removing the demo module: $installed (${VELMORIX_UI})"
+  echo "== removing the demo module: $installed ($ui)"
   # velstart hands the registered line on as it stands (its words, rejoined by Wine with blanks).
   read -ra words <<<"$installed"
   (cd "$WINEPREFIX/drive_c" && wine "Z:$root/build-win32/bin/velstart.exe" -- "${words[@]}") || status=$?
 else
   cp build-win32/demo/demo-setup.exe "$WINEPREFIX/drive_c/VelmorixDemoSetup.exe"
-  echo "== running C:\\VelmorixDemoSetup.exe under Wine (${VELMORIX_UI})"
+  echo "== running C:\\VelmorixDemoSetup.exe under Wine ($ui)"
   (cd "$WINEPREFIX/drive_c" && wine 'C:\VelmorixDemoSetup.exe') || status=$?
 fi
 [ -e "$transcript" ] && echo "== transcript in build-win32/demo-transcript.txt"
