@@ -29,6 +29,34 @@ constexpr UINT WM_PROGRESS_SHOWN = WM_USER + 14;
 }  // namespace
 
 std::atomic<bool> CProgressDlg::s_workerActive{false};
+std::atomic<CProgressDlg*> CProgressDlg::s_running{nullptr};
+std::atomic<std::thread::id> CProgressDlg::s_workerId{};
+
+UINT CProgressDlg::RunWorker(LPVOID param)
+{
+    s_workerId.store(std::this_thread::get_id());
+    return static_cast<CProgressDlg*>(param)->WorkerProc(param);
+}
+
+bool CProgressDlg::StopWorkerForExit(DWORD limitMs)
+{
+    CProgressDlg* dialog = s_running.load();
+    if (dialog == nullptr || !s_workerActive.load())
+        return true;
+    dialog->StopFlag->store(1);
+    if (s_workerId.load() == std::this_thread::get_id())
+        return true;
+    // A worker whose question or box runs on this thread, or that waits for a call it carried
+    // over here, waits for this thread, which never serves it again: it is stopped where it
+    // stands, between two items and outside any registry transaction (no worker carries a call
+    // from inside one).
+    UiThread& ui = UiThread::Get();
+    if (dialog->m_workerAsks.load() || (ui.IsUiThread() && ui.Activity().freeWorkers == 0))
+        return true;
+    // Else it runs, or waits at its next line for the cancel question: it stops at that line.
+    dialog->SetAsking(false);
+    return dialog->WorkerThread->Wait(limitMs) == WAIT_OBJECT_0;
+}
 
 CProgressDlg::CProgressDlg(CWnd* parent)
     : CDialog(kTemplate, parent), FileLabel(kStatusDrawFlags, 0), ActionLabel(kStatusDrawFlags, 0)
@@ -172,12 +200,14 @@ void CProgressDlg::BeginQuestion(CDialog* question)
 {
     std::lock_guard<std::mutex> lock(m_questionLock);
     QuestionDlg = question;
+    m_workerAsks.store(true);
 }
 
 void CProgressDlg::EndQuestion()
 {
     std::lock_guard<std::mutex> lock(m_questionLock);
     QuestionDlg = nullptr;
+    m_workerAsks.store(false);
 }
 
 void CProgressDlg::DoDataExchange(CDataExchange* pDX)
@@ -208,11 +238,13 @@ BOOL CProgressDlg::OnInitDialog()
     PostMessage(WM_PROGRESS_SHOWN, 0, 0);
     if (WorkerProc != nullptr && StopFlag != nullptr) {
         s_workerActive.store(true);
-        WorkerThread = AfxBeginThread(WorkerProc, this, THREAD_PRIORITY_NORMAL, 0, 0, nullptr);
-        if (WorkerThread != nullptr)
+        WorkerThread = AfxBeginThread(RunWorker, this, THREAD_PRIORITY_NORMAL, 0, 0, nullptr);
+        if (WorkerThread != nullptr) {
             WorkerThread->m_bAutoDelete = FALSE;
-        else
+            s_running.store(this);
+        } else {
             s_workerActive.store(false);
+        }
     }
     FileLabel.PathEllipsis = 1;
     ActionLabel.PathEllipsis = 1;
@@ -295,6 +327,7 @@ void CProgressDlg::StopWorker()
     // The wait keeps serving the calls the worker carries over to this thread
     // (its status updates and progress-bar steps), so neither waits for ever.
     WorkerThread->Wait(INFINITE);
+    s_running.store(nullptr);
     delete WorkerThread;
     WorkerThread = nullptr;
     s_workerActive.store(false);

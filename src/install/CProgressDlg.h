@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/afx/CButton.h"
@@ -61,6 +62,11 @@ public:
     // True from the start of a worker until the dialog has waited for its end:
     // meanwhile nothing else may extract from the package.
     static bool WorkerActive() { return s_workerActive.load(); }
+    // For a run that ends at once: asks the running worker (if any) to stop, lets it go on from
+    // a cancel question it waits at, and waits for its end at most `limitMs` milliseconds. True
+    // when no worker runs any more or the caller is the worker itself (which shows its boxes
+    // outside any registry transaction, so nothing of its work is half done then).
+    static bool StopWorkerForExit(DWORD limitMs);
 
     CEllipsisLabel FileLabel;
     CEllipsisLabel ActionLabel;
@@ -102,6 +108,8 @@ private:
     // Worker side: returns once no cancel question is open.
     void WaitWhileAsked();
 
+    // Worker side: a question of the worker (BeginQuestion) is open on the user-interface thread.
+    std::atomic<bool> m_workerAsks{false};
     std::mutex m_textLock;
     std::vector<Report> m_reports;      // guarded by m_textLock
     bool m_handOverPending = false;     // guarded by m_textLock: an update is on its way
@@ -116,4 +124,9 @@ private:
     std::condition_variable m_askEnded;
     bool m_asking = false;  // guarded by m_askLock
     static std::atomic<bool> s_workerActive;
+    // The dialog whose worker runs, and the worker's thread: for StopWorkerForExit.
+    static std::atomic<CProgressDlg*> s_running;
+    static std::atomic<std::thread::id> s_workerId;
+    // Runs WorkerProc on the worker thread, known by its id.
+    static UINT RunWorker(LPVOID param);
 };
