@@ -212,6 +212,21 @@ TEST_P(KillTest, RollbackLeavesTheMachineAsBefore)
     }
     ASSERT_TRUE(reached) << "the point was not reached in 60 s:\n" << ReadWholeFile(transcript);
     ASSERT_TRUE(fs::exists(machine.Host(kScript)));
+    // On a loaded machine the delay after the status line can outlast the phase: once the closing
+    // page has been answered the installation is complete and its script is the finished one, which
+    // a removal takes as installed. Such a kill says nothing of the rollback.
+    {
+        int shows = 0;
+        bool closingPage = false;
+        for (const std::string& line : SplitLines(ReadWholeFile(transcript))) {
+            if (line.rfind("show 133 ", 0) == 0)
+                ++shows;
+            if (shows == 2 && line.rfind("show 129 ", 0) == 0)
+                closingPage = true;
+            if (closingPage && line.rfind("end 129 ", 0) == 0)
+                GTEST_SKIP() << "the kill came after the closing page was answered: the installation was complete";
+        }
+    }
 
     vel::test::ProgramRun rollback;
     if (point.setupsCommand) {
