@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # ./run --windows: the native demo setup under Wine on the kept 32-bit demo prefix
 # build-win32/demo-prefix, a German system with the demo machine's two host products and cores.
+# Without VELMORIX_UI it runs in real windows (the native build's own user interface) on DISPLAY;
+# when no X server answers there, on an Xvfb of its own, where a stand-in user (xdotool) answers
+# every window with Enter and fills in the user page, and a picture of the screen at each step
+# goes to build-win32/screenshots/ (VEL_WINDOWS_SHOTS=DIR puts them elsewhere).
 #   scripts/run-windows.sh FRESH REMOVE   (0 or 1 each, as ./run passes them)
+# VEL_WINDOWS_PREFIX=DIR runs on another prefix than the kept one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -12,11 +17,39 @@ cmake -S . -B build-win32 -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FI
   -DVEL_HOST_BIN="$bin" >/dev/null
 cmake --build build-win32 -j "$(nproc)"
 
-export WINEPREFIX=$root/build-win32/demo-prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-trap 'wineserver -k 2>/dev/null || true' EXIT
+export WINEPREFIX=${VEL_WINDOWS_PREFIX:-$root/build-win32/demo-prefix} WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+xvfb_pid=
+driver_pid=
+stop_all() {
+  [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  return 0
+}
+trap stop_all EXIT
+# Real windows: on the display, else on an Xvfb of our own with a stand-in user. Before anything of
+# Wine starts: its desktop keeps the display it started with.
+own_display=0
+if [ -z "${VELMORIX_UI:-}" ]; then
+  if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+    own_display=1
+    shots=${VEL_WINDOWS_SHOTS:-$root/build-win32/screenshots}
+    mkdir -p "$shots"
+    rm -f "$shots"/run-*.png
+    displayfile=$(mktemp)
+    exec {fd}>"$displayfile"
+    Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    exec {fd}>&-
+    for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+    export DISPLAY=:$(head -n1 "$displayfile")
+    rm -f "$displayfile"
+    echo "== no display: the windows are on an Xvfb of their own ($DISPLAY), pictures in ${shots#$root/}"
+  fi
+fi
 if [ "$fresh" = 1 ] || [ ! -e "$WINEPREFIX/system.reg" ]; then
   rm -rf "$WINEPREFIX"
-  echo "== a new demo prefix in build-win32/demo-prefix (wineboot)"
+  echo "== a new demo prefix in ${WINEPREFIX#$root/} (wineboot)"
   wineboot -i >/dev/null 2>&1
   # The host products and cores as velmachine makes them on a simulated machine, carried over:
   # their files below C:\Program Files, their keys through the registry editor.
@@ -41,12 +74,13 @@ fi
 
 installed=$(wine reg query 'HKLM\Software\Velmorix\R15.0\ACAD-1\DEFAULT_SET\DEMOMOD' /v uninstall 2>/dev/null |
             sed -n 's/^ *uninstall *REG_SZ *//p' | tr -d '\r' || true)
-if [ -z "${VELMORIX_UI:-}" ] && [ -n "${DISPLAY:-}" ]; then
-  : # the native build's own windows on the display (the win32 interface, the chooser's default)
-elif [ -z "${VELMORIX_UI:-}" ]; then
-  # No display for Wine's windows: the demo's answer files, unattended.
-  if [ "$remove" = 1 ]; then answers=remove.txt; elif [ -n "$installed" ]; then answers=upgrade.txt; else answers=first-install.txt; fi
-  export VELMORIX_UI="script:Z:$root/examples/answers/$answers"
+if [ -z "${VELMORIX_UI:-}" ]; then
+  # Without a window manager the system draws the frames and captions itself.
+  if [ "$own_display" = 1 ]; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  else
+    wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
+  fi
 elif [[ "$VELMORIX_UI" == script:* ]]; then
   answers=${VELMORIX_UI#script:}
   [[ "$answers" == /* ]] || answers=$root/$answers
@@ -56,6 +90,28 @@ transcript=$root/build-win32/demo-transcript.txt
 export VELMORIX_TRANSCRIPT="Z:$transcript"
 rm -f "$transcript"
 ui=${VELMORIX_UI:-the native windows on $DISPLAY}
+
+# The stand-in user on our own Xvfb: the pointer over the middle of the screen (the system gives the
+# keyboard to its window there), a picture of the screen at each step, Enter on every window but the
+# user page, which gets its two names first; at most 60 steps.
+if [ "$own_display" = 1 ]; then
+  (
+    xdotool mousemove 512 384
+    typed=0
+    for step in $(seq -w 60); do
+      sleep 1.5
+      import -window root "$shots/run-$step.png" 2>/dev/null || true
+      if [ "$typed" = 0 ] && xdotool search --name 'Informationen.*Benutzer' >/dev/null 2>&1; then
+        xdotool type --delay 20 "Velmorix Demo GmbH"; xdotool key Tab
+        xdotool type --delay 20 "Erika Muster"; sleep 0.5
+        import -window root "$shots/run-$step-user.png" 2>/dev/null || true
+        typed=1
+      fi
+      xdotool key Return
+    done
+  ) &
+  driver_pid=$!
+fi
 
 status=0
 if [ "$remove" = 1 ]; then

@@ -441,15 +441,26 @@ void Win32Backend::State::UpdateControl(const UiWindow& c)
         if (control->items != c.items) {
             SendMessageW(h, WM_SETREDRAW, FALSE, 0);
             SendMessageW(h, list ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
+            // The widest entry as the list draws it: its tabs expanded to the tab stops in pixels.
             int widest = 0;
+            const FontMetrics base = backend.MeasureFont(c.font);
+            std::vector<INT> stops;
+            for (int stop : c.tabStops)
+                stops.push_back(MulDiv(stop, base.averageWidth, 4));
+            if (stops.empty())
+                stops.push_back(MulDiv(32, base.averageWidth, 4));
             HDC dc = GetDC(h);
             HGDIOBJ old = SelectObject(dc, FontOf(c.font));
             for (const std::string& item : c.items) {
                 const std::wstring w = Wide(item);
                 SendMessageW(h, list ? LB_ADDSTRING : CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str()));
-                SIZE extent{};
-                GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &extent);
-                widest = std::max(widest, static_cast<int>(extent.cx));
+                const DWORD extent = (c.style & LBS_USETABSTOPS)
+                                         ? GetTabbedTextExtentW(dc, w.c_str(), static_cast<int>(w.size()),
+                                                                static_cast<int>(stops.size()), stops.data())
+                                         : 0;
+                SIZE plain{};
+                GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &plain);
+                widest = std::max({widest, static_cast<int>(LOWORD(extent)), static_cast<int>(plain.cx)});
             }
             SelectObject(dc, old);
             ReleaseDC(h, dc);
