@@ -5,9 +5,26 @@
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 
+#include "platform/ui/seam/UiFatalExit.h"
+
 namespace GuiDisplay {
+
+namespace {
+
+// The X connection is lost (the server ended): nothing can be shown any more. Xlib would end the
+// process right after this handler; the program's last words (a rollback of an installation
+// under way) come first, through the one way a backend ends the process, with Xlib's code.
+int ConnectionLost(Display* /*display*/)
+{
+    std::fputs("velmorix: the connection to the X display was lost\n", stderr);
+    std::fflush(stderr);
+    UiFatalExit(1);
+}
+
+}  // namespace
 
 bool Open(std::string& error)
 {
@@ -28,6 +45,7 @@ bool Open(std::string& error)
         return false;
     }
     fl_open_display(display);
+    XSetIOErrorHandler(ConnectionLost);
     opened = true;
     return true;
 }
