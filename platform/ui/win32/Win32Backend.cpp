@@ -392,6 +392,8 @@ void Win32Backend::State::CreateControl(Shown& shown, const UiWindow& dialog, co
                                 reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!hwnd)
         return;
+    // As the system's dialogs stack their controls: each below the ones before it, the first on top.
+    SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(c.font)), FALSE);
     Control& control = shown.controls[c.handle];
     control.hwnd = hwnd;
