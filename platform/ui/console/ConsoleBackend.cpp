@@ -467,6 +467,12 @@ bool ConsoleBackend::Pump(uint64_t until)
             m_renderer.NewScreen();
             m_dirty = true;
         }
+        if (events.hungUp) {
+            // Nobody can answer any more. Leave as a hang-up does, after the program's last words.
+            m_renderer.Clear();
+            m_terminal->Close();
+            UiFatalExit(128 + 1);
+        }
         if (events.interrupted) {
             ConsoleKey key;
             key.kind = ConsoleKey::Kind::Interrupt;

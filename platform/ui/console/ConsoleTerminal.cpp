@@ -24,6 +24,7 @@ std::atomic<int> g_wakeWrite{-1};
 std::atomic<int> g_ttyFd{-1};
 std::atomic<bool> g_resized{false};
 std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_hungUp{false};
 std::atomic<bool> g_restored{true};
 termios g_saved{};
 // The terminal's own strings that leave the full-screen mode: exit the
@@ -90,6 +91,12 @@ void OnSignal(int sig)
         return;
     case SIGWINCH:
         g_resized = true;
+        PokePipe();
+        return;
+    case SIGHUP:
+        // The terminal hung up: the backend ends the run through its one exit, so that the
+        // program's last words (a rollback of an installation under way) still run.
+        g_hungUp = true;
         PokePipe();
         return;
     default:
@@ -291,6 +298,7 @@ void ConsoleTerminal::Close()
     Drain();
     g_resized = false;
     g_interrupted = false;
+    g_hungUp = false;
     std::setlocale(LC_CTYPE, m_oldLocale.c_str());
     g_current = nullptr;
 }
@@ -334,6 +342,7 @@ ConsoleTerminal::Events ConsoleTerminal::Drain()
     }
     events.resized = g_resized.exchange(false);
     events.interrupted = g_interrupted.exchange(false);
+    events.hungUp = g_hungUp.load();
     return events;
 }
 

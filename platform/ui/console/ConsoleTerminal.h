@@ -36,6 +36,7 @@ public:
         bool woken = false;
         bool resized = false;
         bool interrupted = false;  // SIGINT from outside (Ctrl+C itself arrives as a key)
+        bool hungUp = false;       // SIGHUP: the terminal is gone
     };
     Events Drain();
     // The terminal's size now (from the terminal itself).
