@@ -7,6 +7,7 @@
 
 #include "platform/afx/CString.h"
 #include "platform/ui/seam/UiFatalExit.h"
+#include "platform/win/Crt.h"
 #include "platform/win/Machine.h"
 #include "platform/win/WinFile.h"
 #include "src/InstallDlg.h"
@@ -41,6 +42,9 @@ void EndAtOnce()
             return;
         }
     }
+    // The run ends here: a stream still open on a workspace file (the script a worker was reading)
+    // would keep that file where an open file cannot be deleted, so every stream is closed first.
+    (void)crt::_fcloseall();
     DiscardWorkspaceFiles();
 }
 
