@@ -265,6 +265,52 @@ TEST_F(VelpackTool, FailuresAreSaidInWords)
     EXPECT_EQ(machine_.ReadHostFile("locked.txt"), "old");
 }
 
+// Flips a bit in the middle of member `name`'s stored bytes inside the package bytes, walking the
+// members from the trailer's first-member offset.
+void DamageMember(std::string& bytes, const std::string& name)
+{
+    auto word = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+        return value;
+    };
+    const uint32_t count = static_cast<uint8_t>(bytes[bytes.size() - 2]) | static_cast<uint8_t>(bytes[bytes.size() - 1]) << 8;
+    size_t at = word(bytes.size() - 6);
+    for (uint32_t i = 0; i < count && at + 28 <= bytes.size(); ++i) {
+        const uint32_t nameLength = word(at + 12);
+        const uint32_t size = word(at + 24 + nameLength);
+        const size_t data = at + 28 + nameLength;
+        if (bytes.compare(at + 16, nameLength - 1, name) == 0) {
+            bytes[data + size / 2] = static_cast<char>(bytes[data + size / 2] ^ 0x10);
+            return;
+        }
+        at = data + size;
+    }
+    ADD_FAILURE() << "no member " << name;
+}
+
+// Guards the message for a member whose bytes the checksum member rejects: it blamed the output
+// ("cannot write 'OUT': The file or directory is corrupted"); it names the package and the member
+// and says the package is damaged, and no output file is left.
+TEST_F(VelpackTool, DamagedMemberBlamesThePackage)
+{
+    ASSERT_EQ(Velpack(machine_, "build --stub " + H("stub.exe") + " --out " + H("pkg.exe") + " " + H("src")).status, 0);
+    std::string bytes = machine_.ReadHostFile("pkg.exe");
+    DamageMember(bytes, "Welcome.ger");
+    machine_.WriteHostFile("pkg.exe", bytes);
+    machine_.MakeDir("out");
+    const ToolRun r = Velpack(machine_, "extract " + H("pkg.exe") + " Welcome.ger " + H("out/welcome.txt"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("'" + machine_.Host("pkg.exe") + "' is damaged: its member 'Welcome.ger' is not as it was packed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(machine_.Host("out")));
+    // The undamaged members still come out.
+    EXPECT_EQ(Velpack(machine_, "extract " + H("pkg.exe") + " Copy.scr " + H("out/copy.scr")).status, 0);
+}
+
 // Guards that extract, decode and encode write a temporary file and rename it: a failure (a
 // damaged member, a write beyond the file-size limit, as on a full disk) leaves an existing output
 // as it was and no partial or temporary file beside it.

@@ -410,6 +410,10 @@ int Extract(const std::string& package, const std::string& name, const std::stri
         const int32_t line = RecordedLine(code, module);
         if (code == -3 && module == "INSTOOL" && line == 223)
             return Fail("cannot read '" + package + "': " + LastErrorText());
+        // The checksum member says the bytes are not the packed ones: the package is at fault,
+        // not the output (whose temporary file is already gone).
+        if (code == MemberDamagedCode && module == "INSTOOL" && line == MemberDamagedLine)
+            return Fail("'" + package + "' is damaged: its member '" + name + "' is not as it was packed");
         return Fail(DecodeFailure("member '" + name + "' of '" + package + "'", out));
     }
     return target.Commit(error) ? 0 : Fail(error);
