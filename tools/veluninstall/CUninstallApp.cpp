@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/afx/UiBackendSlot.h"
 #include "platform/afx/WinUser.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Machine.h"
@@ -46,9 +47,9 @@ void ClosingBox(const std::string& module, const std::string& scriptPath, bool r
                  MB_OK | (removed ? MB_ICONINFORMATION : MB_ICONWARNING));
 }
 
-void Refusal(const std::string& scriptPath, const std::string& error)
+void Refusal(std::FILE* errors, const std::string& scriptPath, const std::string& error)
 {
-    std::fprintf(stderr, "veluninstall: %s: %s; nothing was removed\n", win::Utf8FromAnsi(scriptPath).c_str(),
+    std::fprintf(errors, "veluninstall: %s: %s; nothing was removed\n", win::Utf8FromAnsi(scriptPath).c_str(),
                  win::Utf8FromAnsi(error).c_str());
 }
 
@@ -61,7 +62,7 @@ int RunSilentRemoval(const UninstallCommandLine& commandLine)
     UninstallScript script;
     std::string error;
     if (!UninstallScriptReader().ReadFile(request.scriptPath, script, error)) {
-        Refusal(request.scriptPath, error);
+        Refusal(stderr, request.scriptPath, error);
         return UninstallRefused;
     }
     Uninstaller uninstaller(nullptr, stderr, request.scriptPath);
@@ -82,13 +83,52 @@ int RunSilentRemoval(const UninstallCommandLine& commandLine)
 
 CUninstallApp::CUninstallApp() : CWinApp("veluninstall") {}
 
+void CUninstallApp::HoldOutputFromTerminal()
+{
+    const UiBackend* backend = CurrentUiBackend();
+    const bool holdOut = backend != nullptr && backend->HoldsTerminalOf(fileno(stdout));
+    const bool holdErr = backend != nullptr && backend->HoldsTerminalOf(fileno(stderr));
+    if (!holdOut && !holdErr)
+        return;
+    // Without a temporary file the lines go where they always went: on the screen, but not lost.
+    m_held = std::tmpfile();
+    if (m_held == nullptr)
+        return;
+    // Both on the same terminal: one file keeps the errors among the progress lines, in order.
+    m_heldFor = holdOut ? stdout : stderr;
+    if (holdOut)
+        m_out = m_held;
+    if (holdErr)
+        m_err = m_held;
+}
+
+void CUninstallApp::ReleaseHeldOutput()
+{
+    if (m_held == nullptr)
+        return;
+    std::fflush(m_held);
+    std::rewind(m_held);
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, m_held)) > 0) {
+        if (std::fwrite(buffer, 1, n, m_heldFor) != n)
+            break;
+    }
+    std::fflush(m_heldFor);
+    std::fclose(m_held);
+    m_held = nullptr;
+    m_out = stdout;
+    m_err = stderr;
+}
+
 BOOL CUninstallApp::InitInstance()
 {
+    HoldOutputFromTerminal();
     LeaveCurrentDirectory(m_request.scriptPath);
     UninstallScript script;
     std::string error;
     if (!UninstallScriptReader().ReadFile(m_request.scriptPath, script, error)) {
-        Refusal(m_request.scriptPath, error);
+        Refusal(m_err, m_request.scriptPath, error);
         const std::string text = "Die Deinstallationsdatei " + m_request.scriptPath +
                                  " kann nicht verwendet werden:\n" + error + "\nEs wurde nichts entfernt.";
         ::MessageBox(nullptr, text.c_str(), Caption, MB_OK | MB_ICONERROR);
@@ -99,21 +139,21 @@ BOOL CUninstallApp::InitInstance()
     const std::string module = script.moduleVersion.empty() ? name : name + " ver. " + script.moduleVersion;
     const std::string question = "M\xF6" "chten Sie das Modul " + module + " von Ihrem Computer entfernen?";
     if (::MessageBox(nullptr, question.c_str(), Caption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-        std::printf("The removal of %s was cancelled; nothing was removed.\n", win::Utf8FromAnsi(name).c_str());
+        std::fprintf(m_out, "The removal of %s was cancelled; nothing was removed.\n", win::Utf8FromAnsi(name).c_str());
         m_exitCode = UninstallDeclined;
         return FALSE;
     }
-    std::printf("Removing %s (%zu items)\n", win::Utf8FromAnsi(name).c_str(), script.records.size());
+    std::fprintf(m_out, "Removing %s (%zu items)\n", win::Utf8FromAnsi(name).c_str(), script.records.size());
     if (script.cutRecordIgnored)
-        std::printf("The last record of the script is incomplete (a setup that was ended) and is left out.\n");
-    Uninstaller uninstaller(stdout, stderr, m_request.scriptPath);
+        std::fprintf(m_out, "The last record of the script is incomplete (a setup that was ended) and is left out.\n");
+    Uninstaller uninstaller(m_out, m_err, m_request.scriptPath);
     bool ok = uninstaller.Remove(script);
     // Once everything is gone the script has served: it goes too, with the recorded
     // directories it alone still kept. Otherwise it stays, naming what is left.
     if (ok)
         ok = uninstaller.RemoveScriptAndRecordedParents(m_request.scriptPath, script);
-    std::printf(ok ? "Done.\n" : "Done; some items could not be removed (see above).\n");
-    std::fflush(stdout);
+    std::fprintf(m_out, ok ? "Done.\n" : "Done; some items could not be removed (see above).\n");
+    std::fflush(m_out);
     ClosingBox(module, m_request.scriptPath, ok);
     m_exitCode = ok ? UninstallDone : UninstallIncomplete;
     return FALSE;

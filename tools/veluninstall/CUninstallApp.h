@@ -1,6 +1,8 @@
 // The uninstaller's application object: a user's removal, with its one question through the user-interface backends.
 #pragma once
 
+#include <cstdio>
+
 #include "platform/afx/CWinApp.h"
 #include "UninstallCommandLine.h"
 
@@ -24,8 +26,17 @@ public:
 
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // Writes what was held back while the user interface had the terminal (once it has given it back).
+    void ReleaseHeldOutput();
 
 private:
+    // Output for a terminal that the user interface has taken goes into a temporary file instead.
+    void HoldOutputFromTerminal();
+
     UninstallCommandLine m_request;
     int m_exitCode = UninstallRefused;
+    std::FILE* m_out = stdout;  // the progress lines
+    std::FILE* m_err = stderr;  // what could not be done
+    std::FILE* m_held = nullptr;
+    std::FILE* m_heldFor = nullptr;  // where the held output belongs
 };

@@ -25,6 +25,8 @@ int main(int argc, char** argv)
         return RunSilentRemoval(request);
     theApp.SetRequest(request);
     const int code = AfxRunApplication(argc, argv);
+    // The user interface has given the terminal back: what the removal said comes now.
+    theApp.ReleaseHeldOutput();
     // A user interface that cannot start removes nothing: that is no removal.
     return code == UninstallDone || code == UninstallIncomplete || code == UninstallDeclined ? code
                                                                                              : (code | 1);

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +135,21 @@ uint64_t ConsoleBackend::Clock()
 void ConsoleBackend::Wake()
 {
     ConsoleTerminal::Wake();
+}
+
+bool ConsoleBackend::HoldsTerminalOf(int fd) const
+{
+    if (fd < 0 || !isatty(fd))
+        return false;
+    // The same device; or both the controlling terminal, which the backend's descriptor is when it
+    // was opened through /dev/tty (a device of its own number).
+    struct stat mine {};
+    struct stat other {};
+    if (fstat(m_fd.fd, &mine) == 0 && fstat(fd, &other) == 0 && S_ISCHR(mine.st_mode) && S_ISCHR(other.st_mode) &&
+        mine.st_rdev == other.st_rdev)
+        return true;
+    const pid_t session = tcgetsid(fd);
+    return session != -1 && session == tcgetsid(m_fd.fd);
 }
 
 uint64_t ConsoleBackend::TextChanges(int controlId) const

@@ -42,6 +42,7 @@ public:
     uint64_t Clock() override;
     bool Pump(uint64_t until) override;
     void Wake() override;
+    bool HoldsTerminalOf(int fd) const override;
 
     // How often the text of controls with id `controlId` changed while shown (tests count status updates).
     uint64_t TextChanges(int controlId) const;

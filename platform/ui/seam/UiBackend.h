@@ -91,6 +91,10 @@ public:
     // The line that sums up the program's run (AfxSetRunSummary), just before Finish:
     // kept by a backend that records the run; one that shows windows shows nothing.
     virtual void Summary(const std::string& /*summary*/) {}
+    // Whether the file descriptor `fd` (standard output, say) writes to the terminal the backend
+    // has taken for its screen: what the program prints there would run across its windows, so it
+    // waits until the backend is gone.
+    virtual bool HoldsTerminalOf(int /*fd*/) const { return false; }
     // The program ends with `exitCode`; returns the exit code of the process
     // (the backend may replace it, for example when answers are left over).
     virtual int Finish(int exitCode) { return exitCode; }
