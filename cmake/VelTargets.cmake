@@ -102,10 +102,19 @@ endfunction()
 # vel_static_runtime(NAME): links the C++ runtime into executable NAME, whose start-up then skips
 # relocating libstdc++ (most of a short tool run's time). Only for programs that load no C++ shared
 # library of their own (the user-interface toolkit brings its libstdc++), and not under the
-# sanitizers, which expect the shared runtime.
+# sanitizers, which expect the shared runtime. On Linux, where the C library can be linked
+# statically too, the whole program is: then no dynamic loader runs at all (it spent two thirds of
+# an empty decode's instructions relocating and looking up symbols of libc and libm). The tools
+# load nothing at run time (no name service, no character-set modules, no database extensions).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -static VEL_HAVE_STATIC_LINK)
 function(vel_static_runtime name)
   if(NOT VEL_SANITIZE AND NOT VEL_TSAN AND NOT VEL_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+    if(VEL_HAVE_STATIC_LINK AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+      target_link_options(${name} PRIVATE -static)
+    else()
+      target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
   endif()
 endfunction()
 
