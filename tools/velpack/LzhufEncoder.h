@@ -52,7 +52,7 @@ private:
     static constexpr unsigned kHashBits = 14;
     static constexpr unsigned kChainSlots = 1u << 13;  // twice the window: no slot is reused within it
     static constexpr unsigned kMaxChain = 16;          // candidates tried per position
-    static constexpr unsigned kNiceLength = 24;        // a match this long is taken without parsing inside it
+    static constexpr unsigned kNiceLength = 16;        // a match this long is taken without parsing inside it
     static constexpr unsigned kBlock = 4096;           // positions parsed under one set of code lengths
 
     void Insert(size_t i);
