@@ -4,7 +4,7 @@
 # (scripts/native-scenarios.sh). WINEPREFIX names the prefix the tests run in.
 # (velstart is written on <windows.h> alone and links only the system's libraries.)
 add_executable(velstart ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/velstart/main.cpp)
-target_link_libraries(velstart PRIVATE ole32 oleaut32 uuid)
+target_link_libraries(velstart PRIVATE ole32 oleaut32 uuid advapi32)
 
 # The tests of the other folders make their files on a simulated machine (TempMachine, the
 # scenario machine); those that need none run here, with the native platform's own tests.

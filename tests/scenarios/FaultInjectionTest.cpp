@@ -19,6 +19,21 @@
 //
 // After the rollback the registry export and the file tree with every file's contents must equal
 // those from before the installation (the fault included), and no uninstall script may be left.
+//
+// Against the native build under Wine (VELMORIX_SCENARIO_NATIVE) every case runs with the same
+// expectations; the faults are made with what a real Windows machine refuses, as Wine running as
+// root writes read-only files and the simulated machine's marks do not reach the prefix:
+//   Dirs.scr     the same (a file where the directory is to be made)
+//   Copy.scr     the same read-only file, which the prefix gets as read-only, and also held open
+//                while the setup runs (velstart --hold, shared for reading only): a file in use,
+//                which Windows refuses to write, delete or rename whatever the user's rights
+//   RegTree.scr, Reg.scr  instead of velreg deny-write, the key in the prefix gets an access list
+//                that lets everyone read it and no one write to it, make keys below it or delete
+//                it (velstart --deny-write); it is there before the run as above
+// and the box is read from the normalised transcript (ScenarioMachine::Normalise), which spells
+// the system's texts as Windows does where Wine words them otherwise ("Access denied." is
+// "Access is denied.", "File not found." is "The system cannot find the file specified.", the
+// system directory C:\windows\system32 is C:\WINDOWS\SYSTEM32).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -40,10 +55,12 @@
 #include <vector>
 
 #include "ScenarioMachine.h"
+#include "WinePrefix.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vel::test::NativeBuildDir;
 using vel::test::ProgramRun;
 using vel::test::ReadWholeFile;
 using vel::test::ScenarioMachine;
@@ -168,10 +185,10 @@ protected:
                                             : kDest + "\\" + target;
             const std::string path = machine.Host(windows);
             fs::create_directories(fs::path(path).parent_path());
-            std::ofstream(path) << "the user's older file\n";
             // Made (and modified) on 2025-06-01, before the package's members, so the line asks.
             const time_t seconds = 1748773200;
             const utimbuf times{seconds, seconds};
+            std::ofstream(path) << "the user's older file\n";
             ASSERT_EQ(utime(path.c_str(), &times), 0);
             uint64_t ticks = (static_cast<uint64_t>(seconds) + 11644473600ull) * 10000000ull;
             unsigned char bytes[8];
@@ -182,6 +199,10 @@ protected:
             if (setxattr(path.c_str(), "user.velmorix.ctime", bytes, sizeof bytes, 0) != 0)
                 GTEST_SKIP() << "the file system keeps no extended attributes";
             ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+            // Wine running as root writes a read-only file all the same: natively the file is
+            // also held open while the setup runs, which the system refuses to write whatever the rights.
+            if (!NativeBuildDir().empty())
+                machine.HoldOpenNatively(windows);
             fault = "an older read-only file at the target";
             answers = pages + user + ((flags & 2) ? "" : "dialog 160 click OK\n") + "box caption \"Fehler\" NO\n";
         } else {
@@ -192,7 +213,10 @@ protected:
             if (machine.Velreg({"query", key}, &exists) != 0) {
                 ASSERT_EQ(machine.Velreg({"set", key, "FaultTest", "REG_SZ", "there before"}, &output), 0) << output;
             }
-            ASSERT_EQ(machine.Velreg({"deny-write", key}, &output), 0) << output;
+            if (NativeBuildDir().empty())
+                ASSERT_EQ(machine.Velreg({"deny-write", key}, &output), 0) << output;
+            else
+                machine.DenyWriteNatively(key);
             fault = "key " + key + " not writable";
             bool made = false;
             for (const std::string& tree : TreeKeys())
@@ -240,7 +264,7 @@ TEST_P(FaultInjectionTest, RollbackRestoresTheMachine)
     const ProgramRun run = machine.Setup(package, answerFile);
 
     std::string box = "no box";
-    for (const std::string& shown : run.transcript)
+    for (const std::string& shown : machine.Normalise(run.transcript))
         if (shown.rfind("box ", 0) == 0 && shown.find("Fehler") != std::string::npos)
             box = shown.substr(shown.find("text="));
     const std::string summary = line.script + " line " + std::to_string(line.number) + ": " + line.text + "\n  fault: " +

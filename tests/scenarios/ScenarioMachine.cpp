@@ -458,6 +458,8 @@ ProgramRun ScenarioMachine::NativeRun(const std::string& program, const std::str
         arguments += "--as-host " + hostProgId + " ";
     if (!program.empty())
         arguments += "--program \"" + program + "\" ";
+    for (const std::string& fault : m_nativeFaults)
+        arguments += fault + " ";
     arguments += "-- " + commandLine;
     run.exitCode = prefix.Run(windows(NativeBuildDir() + "/bin/velstart.exe"), arguments, environment, run.output);
     run.transcript = SplitLines(ReadWholeFile(transcript));

@@ -85,6 +85,15 @@ public:
     // with the machine's root masked.
     std::vector<std::string> Normalise(const std::vector<std::string>& transcript) const;
 
+    // Under Wine: every later run's prefix gets `key` (HKEY_LOCAL_MACHINE\..., existing on this
+    // machine) locked against writing by its access list before the program starts (velstart
+    // --deny-write), the native form of velreg deny-write, which the prefix's registry cannot carry.
+    void DenyWriteNatively(const std::string& key) { m_nativeFaults.push_back("--deny-write \"" + key + "\""); }
+    // Under Wine: every later run's prefix has the file at Windows path `windowsPath` (existing on
+    // this machine) held open, shared for reading only, while the program runs (velstart --hold):
+    // a file in use, which the system refuses to write, delete or rename whatever the user's rights.
+    void HoldOpenNatively(const std::string& windowsPath) { m_nativeFaults.push_back("--hold \"" + windowsPath + "\""); }
+
 private:
     // A run of the native build under Wine on a prefix seeded from this machine (WinePrefix.h).
     // `program` is the Windows path of the program to start with exactly `commandLine` (empty: the
@@ -96,6 +105,7 @@ private:
     std::string m_root;
     std::map<std::string, std::string> m_memberByContent;  // bytes -> member name (first built)
     std::map<std::string, std::string> m_memberBytes;      // member name (upper case) -> bytes
+    std::vector<std::string> m_nativeFaults;               // velstart's options that make them (*Natively)
 };
 
 // Reads a whole file ("" when it cannot be read).
