@@ -41,13 +41,14 @@ ctest --test-dir build-win32 -j "$jobs" --output-on-failure ${ctest_args[@]+"${c
 
 # The scenario suite under Wine (each run on a prefix of its own, made from
 # build-win32/wine-template), with the first six points of the kill test (both phases, counted
-# and uncounted shared file, both ways of rollback) and one of the registry-phase kill test: a
-# run under Wine costs seconds, so the stage keeps to what differs between the platforms;
-# scripts/native-scenarios.sh runs them all (every kill point, the damaged-package trials).
-# Not native yet: the fault injection (its faults are a registry key marked not writable on the
-# simulated machine and read-only files, which Wine running as root writes all the same).
+# and uncounted shared file, both ways of rollback), one of the registry-phase kill test, and one
+# fault-injection case for each fault made otherwise natively (a file in use in the system
+# directory, a locked key before the user page, a locked key of the host): a run under Wine costs
+# seconds, so the stage keeps to what differs between the platforms; scripts/native-scenarios.sh
+# runs them all (every kill point, every fault-injection line, the damaged-package trials).
 kill_points=$(printf 'Seeded/KillTest.*/Point%d:' 0 1 2 3 4 5)
-scripts/native-scenarios.sh build build-win32 "$jobs" "Scenarios/*:${kill_points}Seeded/RegistryKillTest.*/0"
+faults=$(printf 'DemoScripts/FaultInjectionTest.*/%s:' Copy_line11 RegTree_line3 Reg_line15)
+scripts/native-scenarios.sh build build-win32 "$jobs" "Scenarios/*:${kill_points}${faults}Seeded/RegistryKillTest.*/0"
 
 # The native user interface's tests: the dialog-manager table with real X input, the pixel test of
 # every template and 10,000 worker updates, on an Xvfb and a prefix of their own.
