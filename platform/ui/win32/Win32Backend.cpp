@@ -359,8 +359,11 @@ void Win32Backend::State::CreateControl(Shown& shown, const UiWindow& dialog, co
         break;
     case WindowKind::ListBox:
         windowClass = L"LISTBOX";
-        // The class library keeps the entries in order and the rectangle as the template gives it.
-        style = (style & ~(LBS_SORT | LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+        // The class library keeps the entries in order, in one column as wide as the list (the system's
+        // columns of a multi-column list have a width of their own, which cut a tabbed entry off after
+        // its second tab stop), and the rectangle as the template gives it.
+        style = (style & ~(LBS_SORT | LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE | LBS_MULTICOLUMN)) | LBS_NOTIFY |
+                LBS_NOINTEGRALHEIGHT;
         text.clear();
         break;
     case WindowKind::ComboBox:
