@@ -11,3 +11,6 @@ UiBackend* CurrentUiBackend();
 // Puts `backend` in force, deleting any earlier one (InstallUiBackend does it
 // with everything else an installation needs). Null leaves no backend.
 void ReplaceUiBackend(std::unique_ptr<UiBackend> backend);
+// The colour of the backend's system scheme for a COLOR_ index, as the backend gave it when it was
+// put in force; false where it draws with the class library's classic scheme. Any thread.
+bool UiSystemColor(int index, uint32_t& colour);

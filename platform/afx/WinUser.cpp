@@ -30,6 +30,10 @@ int GetSystemMetrics(int index)
 
 COLORREF GetSysColor(int index)
 {
+    // A backend that draws with the system's scheme gives its colours, so that what the program paints
+    // matches the controls and the dialog's face the system paints beside it.
+    if (uint32_t own = 0; UiSystemColor(index, own))
+        return static_cast<COLORREF>(own);
     // The classic Windows scheme.
     switch (index) {
     case COLOR_SCROLLBAR: return RGB(192, 192, 192);

@@ -210,6 +210,10 @@ UINT UpdatesWorker(LPVOID param)
     return 0;
 }
 
+// The progress dialog's two status lines.
+constexpr int kActionTextId = 1003;
+constexpr int kFileTextId = 1004;
+
 class CountingProgressDlg : public CProgressDlg {
 public:
     std::atomic<int> handled{0};
@@ -245,6 +249,21 @@ TEST(Win32Dialog, WorkerUpdatesWhileTheUserCancelsAndAnswersNoThenYes)
         };
         if (!WaitFor([&] { return g_sent.load() >= 500 && dialogOpen(); }))
             failures.push_back("the worker does not run or the dialog is not shown");
+        // The status lines the program paints stand on the dialog's own face (the system's colour),
+        // not on the classic grey: a pixel right of the short file name, in the middle of the line.
+        for (const int id : {kActionTextId, kFileTextId}) {
+            long seen = -1;
+            const probe::Box line = RunOnUiThread([&] {
+                CWnd* label = dialog.GetDlgItem(id);
+                void* native = label ? ui.Backend().NativeWindow(label->GetSafeHwnd()) : nullptr;
+                const probe::Box box = native ? probe::WindowOnScreen(native) : probe::Box{};
+                seen = probe::ScreenPixel(box.right - 3, (box.top + box.bottom) / 2);
+                return box;
+            });
+            if (line.right <= line.left || seen != probe::FaceColour())
+                failures.push_back("status line " + std::to_string(id) + " is not on the dialog's face: " +
+                                   std::to_string(seen) + " beside " + std::to_string(probe::FaceColour()));
+        }
         // The box opens over the middle of its owner: the pointer there keeps the keyboard on both.
         probe::RunXdotool(RunOnUiThread([&] { return MoveOver(ui.Backend(), dialog.GetSafeHwnd()); }));
         probe::RunXdotool({"key", "Escape"});

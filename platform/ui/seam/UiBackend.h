@@ -52,6 +52,9 @@ public:
     virtual vel::Size TextExtent(const FontSpec& font, const std::string& text) = 0;
     // The screen size in pixels.
     virtual vel::Size ScreenSize() = 0;
+    // The colour of the system's own scheme for a COLOR_ index, where the backend draws with the
+    // system's scheme; false leaves the class library's classic scheme.
+    virtual bool SystemColor(int /*index*/, uint32_t& /*colour*/) { return false; }
 
     // A dialog or message box and its controls now exist (a dialog: WM_INITDIALOG comes next).
     virtual void WindowCreated(const UiWindow& dialog) = 0;

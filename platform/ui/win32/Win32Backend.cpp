@@ -993,6 +993,14 @@ vel::Size Win32Backend::ScreenSize()
     return vel::Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+bool Win32Backend::SystemColor(int index, uint32_t& colour)
+{
+    if (index < COLOR_SCROLLBAR || index > COLOR_MENUBAR)
+        return false;
+    colour = static_cast<uint32_t>(::GetSysColor(index));
+    return true;
+}
+
 uint64_t Win32Backend::Clock()
 {
     return GetTickCount64() - m_state->start;

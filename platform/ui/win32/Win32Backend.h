@@ -25,6 +25,7 @@ public:
     FontMetrics MeasureFont(const FontSpec& font) override;
     vel::Size TextExtent(const FontSpec& font, const std::string& text) override;
     vel::Size ScreenSize() override;
+    bool SystemColor(int index, uint32_t& colour) override;
     void WindowCreated(const UiWindow& dialog) override;
     void WindowShown(const UiWindow& dialog) override;
     void WindowChanged(const UiWindow& window, WindowChange what) override;
