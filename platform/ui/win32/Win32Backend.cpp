@@ -703,6 +703,28 @@ LRESULT CALLBACK Win32Backend::State::ControlProc(HWND hwnd, UINT message, WPARA
     }
     if (!control || control->hwnd != hwnd)
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    // A picture shows its bitmap at its top left as it stands, the rest of the control on the dialog's face.
+    if (control->ops.empty() && control->imageId >= 0 && (message == WM_PAINT || message == WM_ERASEBKGND)) {
+        if (HBITMAP bitmap = state->Image(control->imageId)) {
+            if (message == WM_ERASEBKGND)
+                return 1;
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT client;
+            GetClientRect(hwnd, &client);
+            FillRect(dc, &client, GetSysColorBrush(COLOR_3DFACE));
+            BITMAP info{};
+            if (GetObjectW(bitmap, sizeof info, &info)) {
+                HDC memory = CreateCompatibleDC(dc);
+                HGDIOBJ old = SelectObject(memory, bitmap);
+                BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+                SelectObject(memory, old);
+                DeleteDC(memory);
+            }
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+    }
     // A control the program paints shows its painting on the dialog's face instead of its class's look.
     if (!control->ops.empty()) {
         if (message == WM_ERASEBKGND)
