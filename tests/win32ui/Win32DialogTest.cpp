@@ -159,6 +159,12 @@ void ProbeDlg::Check()
             const int lx = std::min(width, r.right - r.left) - 1;
             const int ly = std::min(height, r.bottom - r.top) - 1;
             expect(r.left + lx, r.top + ly, true, probe::DibPixel(dib, lx, ly, width, height), "a later pixel of the bitmap");
+            // Every row as the bitmap has it, near the left edge and in the middle: no line of the
+            // system's own across the picture.
+            for (int y = 0; y <= ly; ++y) {
+                for (const int x : {std::min(3, lx), lx / 2})
+                    expect(r.left + x, r.top + y, true, probe::DibPixel(dib, x, y, width, height), "a row of the bitmap");
+            }
         }
     }
 }
