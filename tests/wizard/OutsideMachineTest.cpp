@@ -9,6 +9,7 @@
 
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TempMachine.h"
+#include "tests/wizard/OneHostMachine.h"
 #include "tools/velmachine/MachineSetup.h"
 
 namespace {
@@ -19,19 +20,7 @@ using vel::test::TempMachine;
 
 void Prepare(const TempMachine& machine)
 {
-    std::filesystem::remove(machine.DriveC());
-    bool existed = false;
-    std::string error;
-    ASSERT_TRUE(velmachine::InitMachine(machine.Root(), existed, error)) << error;
-    velmachine::HostSpec host;
-    host.release = "R15.0";
-    host.id = "ACAD-1";
-    host.location = "C:\\ACAD";
-    host.product = "AutoCAD 2000";
-    host.language = "Deutsch";
-    host.current = true;
-    ASSERT_TRUE(velmachine::AddHost(host, error)) << error;
-    ASSERT_TRUE(velmachine::AddCore({"R15.0", "ACAD-1", "C:\\Velmorix", "4 7 0"}, error)) << error;
+    vel::test::PrepareOneHostMachine(machine);
 }
 
 // Guards the machine's boundary against a package's copy script: a line with flag 4 may name any

@@ -11,6 +11,7 @@
 
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TempMachine.h"
+#include "tests/wizard/OneHostMachine.h"
 #include "tools/velmachine/MachineSetup.h"
 
 namespace {
@@ -23,19 +24,7 @@ using vel::test::TempMachine;
 
 void Prepare(const TempMachine& machine)
 {
-    std::filesystem::remove(machine.DriveC());
-    bool existed = false;
-    std::string error;
-    ASSERT_TRUE(velmachine::InitMachine(machine.Root(), existed, error)) << error;
-    velmachine::HostSpec host;
-    host.release = "R15.0";
-    host.id = "ACAD-1";
-    host.location = "C:\\ACAD";
-    host.product = "AutoCAD 2000";
-    host.language = "Deutsch";
-    host.current = true;
-    ASSERT_TRUE(velmachine::AddHost(host, error)) << error;
-    ASSERT_TRUE(velmachine::AddCore({"R15.0", "ACAD-1", "C:\\Velmorix", "4 7 0"}, error)) << error;
+    vel::test::PrepareOneHostMachine(machine);
 }
 
 std::map<std::string, std::string> Package(const std::string& copyScript)
